@@ -1,0 +1,100 @@
+#pragma once
+#include "data/Field.h"
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Database;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// A result set held in memory in a compact form, with a current row. Opens on
+// its first row. A live dataset over one table can edit, insert and delete
+// rows; it addresses them by SQLite's rowid, and a row posted or inserted stays
+// where it stands in the result until the next open or refresh. Moving to
+// another row while editing posts the edit first.
+//
+// Events: onNewRecord and afterInsert run on insert/append (to preset fields),
+// beforeDelete runs before a delete (throw SilentAbort to refuse it silently).
+// Exceptions thrown by handlers propagate to the caller.
+//
+// Signals: dataChange(field) whenever the current row changes (opened,
+// closed, moved, refreshed, cancelled, posted: field is nullptr) or a field
+// value changes (field set); stateChange() when the state changes.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    void setDatabaseName(const QString& nameOrAlias); // "WERT", "DAT" or "" (default)
+    QString databaseName() const;
+    Database* database() const; // resolved from the name; DatabaseError when none
+
+    void open();
+    void close();
+    void setActive(bool active);
+    bool active() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+
+    // Cursor. eof() is true after next() from the last row or on an empty
+    // result; bof() after prior() from the first row or on an empty result.
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;
+    int recNo() const; // index of the current row from 0; -1 when empty or closed
+    void setRecNo(int row);
+
+    int fieldCount() const;
+    Field& field(int index);
+    Field& fieldByName(const QString& name); // any case; DatabaseError "Field 'X' not found"
+    Field* findField(const QString& name);   // nullptr when absent
+    int fieldIndex(const QString& name) const; // -1 when absent
+
+    // Values of any row without moving the cursor (for grids); the edit
+    // buffer stands in for the current row while editing.
+    QVariant valueAt(int row, int column) const;
+    QString displayTextAt(int row, int column) const;
+
+    // Editing; DatabaseError "Cannot modify a read-only dataset" when not live.
+    bool canModify() const;
+    void edit();
+    void insert(); // a blank row before the current one
+    void append(); // a blank row after the last one
+    void post();
+    void cancel();
+    void deleteRecord();
+    void refresh(); // re-run, keeping the current row where it can
+
+    std::function<void(Dataset&)> onNewRecord;
+    std::function<void(Dataset&)> afterInsert;
+    std::function<void(Dataset&)> beforeDelete;
+
+    // Used by Field.
+    QVariant currentValue(int column) const;
+    void setCurrentValue(int column, const QVariant& value);
+
+signals:
+    void dataChange(const Field* field);
+    void stateChange();
+
+protected:
+    // Subclasses produce the rows: run the selection and fill the result.
+    struct Result;
+    virtual void openResult() = 0;
+    virtual bool liveTarget() const = 0; // true when rows may be edited
+    Result& result();
+    void setState(DatasetState state);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    DatasetState m_state = DatasetState::Inactive;
+    friend class Field;
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Column and parameter types the program's statements use.
+enum class FieldType {
+    Integer,  // 32-bit whole number, INTEGER
+    SmallInt, // 16-bit whole number (parameters only)
+    Text,     // TEXT (UTF-8)
+    Date,     // TEXT 'YYYY-MM-DD'
+    Logical,  // INTEGER 0/1
+    Memo,     // TEXT of any length
+    Unknown,  // computed column whose type follows its value
+};
+
+struct ColumnDef {
+    QString name;
+    FieldType type;
+    bool primaryKey = false; // INTEGER PRIMARY KEY: the table gives the value on insert
+};
+
+// One table of the data directory: stored in the file "<name>.db" holding one table <name>.
+struct TableDef {
+    QString name;
+    QList<ColumnDef> columns;
+    QStringList indexed; // columns given a non-unique index
+};

@@ -1,0 +1,110 @@
+#pragma once
+#include "data/DataSource.h"
+#include "data/Dataset.h"
+#include <QStringList>
+#include <memory>
+
+// A parameter of a query statement, ":name" in the text, set with an explicit type.
+class Param {
+public:
+    explicit Param(const QString& name) : m_name(name) {}
+    QString name() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    QVariant value() const { return m_value; }
+    bool isNull() const { return m_value.isNull(); }
+
+    void setAsInteger(int value);
+    void setAsSmallInt(int value); // 16-bit: DatabaseError when out of range
+    void setAsString(const QString& value);
+    void setAsDate(const QDate& value);
+    void setAsDateTime(const QDateTime& value);
+    void setAsBoolean(bool value);
+    void setValue(const QVariant& value, FieldType type);
+    void clear();
+
+private:
+    QString m_name;
+    FieldType m_type = FieldType::Unknown;
+    QVariant m_value;
+};
+
+// A statement of the program's SQL over the database. Table references in
+// the text may be plain names in any case, a quoted path of a .db file (either
+// separator, any case, possibly followed directly by a keyword), or an unquoted
+// relative path such as dat\dBOOK; the statement adapter maps them onto the
+// attached tables. Setting the text closes an open query and parses its
+// parameters anew (values are cleared).
+//
+// open() runs a selection; execSQL() runs insert, update or delete.
+// prepare()/unprepare() bracket a statement executed once per row: everything
+// between them runs in one transaction, committed at unprepare() and also when
+// an execution fails (so rows stored before the error stay), then the error is
+// thrown.
+//
+// A live query (setRequestLive(true), counting at the next open) over a single
+// table can be edited through the Dataset interface.
+//
+// A detail query (setDataSource(master)) takes each parameter that has a
+// field of the same name (any case) in the master's current row from that row,
+// and is run again while open whenever the master's current row changes.
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    explicit Query(QObject* parent = nullptr);
+    ~Query() override;
+
+    void setSql(const QString& text); // whole text; lines joined with "\n"
+    void setSql(const QStringList& lines);
+    void addSql(const QString& line); // appends one line
+    void clearSql();
+    QString sql() const;
+
+    int paramCount() const;
+    Param& param(int index); // DatabaseError when out of range
+    Param& paramByName(const QString& name); // any case; DatabaseError "Parameter 'X' not found"
+
+    void setRequestLive(bool live);
+    bool requestLive() const;
+
+    void execSQL();
+    void prepare();
+    void unprepare();
+    bool prepared() const;
+
+    void setDataSource(DataSource* master);
+    DataSource* dataSource() const;
+
+protected:
+    void openResult() override;
+    bool liveTarget() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> q;
+};
+
+// A whole table, by name in the database ("DKPRZB" or "DKPRZB.db") or by the
+// full path of a foreign table in our own format. With filtered on, only rows
+// matching the filter (an SQL condition such as "TYP=1") are shown; changing
+// the filter of an open table re-reads it. A table is always live.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    explicit Table(QObject* parent = nullptr);
+    ~Table() override;
+
+    void setTableName(const QString& name);
+    QString tableName() const;
+    void setFilter(const QString& filter);
+    QString filter() const;
+    void setFiltered(bool filtered);
+    bool filtered() const;
+
+protected:
+    void openResult() override;
+    bool liveTarget() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> t;
+};

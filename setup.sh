@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine and builds Orna.
+#   ./setup.sh test            install what is missing, build, run the whole test suite
+#   ./setup.sh start [FOLDER]  install what is missing, build, start the program in FOLDER
+#                              (default: ./work); the program keeps its data in FOLDER/dat
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")" && pwd)
+packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev
+          fonts-dejavu-core xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$root/build" -j"$(nproc)"
+}
+
+case "${1:-}" in
+test)
+    install_missing
+    build
+    cd "$root/build"
+    ctest --output-on-failure -j"$(nproc)"
+    ;;
+start)
+    install_missing
+    build
+    folder=${2:-$root/work}
+    mkdir -p "$folder"
+    cd "$folder"
+    exec "$root/build/app/orna"
+    ;;
+*)
+    echo "usage: $0 test | start [FOLDER]" >&2
+    exit 2
+    ;;
+esac

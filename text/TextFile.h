@@ -1,0 +1,23 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// Error of file input and output, carrying the platform's message
+// ("Cannot open file %s", ...).
+class FileError : public std::runtime_error {
+public:
+    explicit FileError(const QString& message);
+    QString message() const;
+};
+
+// The program's text files: code page 1251, CR LF line ends, no byte-order
+// mark. A character the code page lacks is written as '?'.
+QByteArray encode1251(const QString& text);
+QString decode1251(const QByteArray& bytes);
+
+// Writes every line followed by CR LF; throws FileError. The file is closed also on failure.
+void writeTextFile(const QString& path, const QStringList& lines);
+// Reads the lines, accepting CR LF or LF ends; throws FileError.
+QStringList readTextFile(const QString& path);

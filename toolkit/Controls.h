@@ -1,0 +1,170 @@
+#pragma once
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QWidget>
+
+// Plain controls the windows are built from, beyond the Qt widgets used as
+// they are (QPushButton for buttons, QLineEdit for edits, QCheckBox,
+// QComboBox, QGroupBox, QSplitter).
+
+// Creates a widget of type W under parent with its objectName set.
+template <typename W, typename... Args>
+W* create(QWidget* parent, const QString& objectName, Args&&... args) {
+    W* widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(objectName);
+    return widget;
+}
+
+// A caption label standing for an input: the input becomes the label's buddy
+// and takes the caption as its accessible name.
+QLabel* createCaption(QWidget* parent, const QString& text, QWidget* input, int left, int top);
+
+// A panel: a frame with a bevel and an optional background colour.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+};
+
+// Sunken read-only text box (display only).
+class StaticText : public QLabel {
+    Q_OBJECT
+public:
+    explicit StaticText(QWidget* parent = nullptr);
+};
+
+// Latching speed button: checkable; isChecked() is its down state. Buttons of
+// one group (same group index > 0, same parent) release each other; with
+// allowAllUp a click on the down one releases it. click() acts as a mouse
+// click; setChecked() only sets the state.
+class SpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SpeedButton(QWidget* parent = nullptr);
+    void setGroupIndex(int group);
+    int groupIndex() const { return m_group; }
+    void setAllowAllUp(bool allow);
+    bool allowAllUp() const { return m_allowAllUp; }
+    void setChecked(bool down); // keeps the group consistent
+
+private:
+    int m_group = 0;
+    bool m_allowAllUp = false;
+};
+
+// Integer input with up/down arrows that keeps its text as typed, even empty.
+// value() is the text as a whole number; text that is no number reads as the
+// minimum (0 without bounds); with bounds the value is clamped to them.
+class SpinEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);
+    int value() const;
+    void setValue(int value);
+    void setBounds(int minimum, int maximum); // 0, 0: no bounds
+    void setMaxLength(int length);
+    QLineEdit* editor() const;
+
+signals:
+    void changed();
+
+private:
+    QLineEdit* m_editor;
+    int m_min = 0;
+    int m_max = 0;
+};
+
+// Date input in the locale's short date form with a drop-down calendar.
+class DatePicker : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DatePicker(QWidget* parent = nullptr);
+};
+
+// Tab strip whose tabs wrap into several rows; a container whose children are
+// placed in its area below the tabs. changed() only on a user's choice.
+class TabControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabControl(QWidget* parent = nullptr);
+    void addTab(const QString& caption);
+    int count() const;
+    QString tabText(int index) const;
+    int tabIndex() const;
+    void setTabIndex(int index); // no changed()
+    void clickTab(int index);    // as a user's click: changed()
+    int tabsHeight() const;      // height taken by the rows of tabs
+
+signals:
+    void changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutTabs();
+    QList<QToolButton*> m_tabs;
+    int m_index = -1;
+};
+
+// Radio group: a frame with a caption and choices, itemIndex the chosen one (-1 none).
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit RadioGroup(QWidget* parent = nullptr);
+    void addItem(const QString& caption);
+    void setColumns(int columns);
+    int itemIndex() const;
+    void setItemIndex(int index);
+
+signals:
+    void clicked();
+};
+
+// List of items with check boxes.
+class CheckListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit CheckListBox(QWidget* parent = nullptr);
+    void addCheckItem(const QString& text);
+    bool checked(int index) const;
+    void setChecked(int index, bool checked);
+};
+
+// Status bar with panels; panel 0 spans the bar unless widths are given.
+class StatusBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget* parent = nullptr);
+    void setPanelCount(int count);
+    int panelCount() const;
+    void setPanelWidth(int index, int width);
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+
+private:
+    QList<QLabel*> m_panels;
+};
+
+// Grid of text cells, addressed (column, row) as the program does.
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget* parent = nullptr);
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+    void setColCount(int count);
+    void setRowCountTo(int count);
+    void setColWidth(int column, int width);
+    void clearColumn(int column);
+    void clearRow(int row);
+};

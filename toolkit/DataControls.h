@@ -1,0 +1,129 @@
+#pragma once
+#include "data/DataSource.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+
+class QToolButton;
+class DatasetModel;
+
+// Data-aware controls over a DataSource. Each shows its field on the current
+// row and follows dataChange; a data source can be switched at any time.
+// Editing controls put the dataset into edit state when the user types
+// (when the dataset can be modified and the control is not read-only) and
+// write the typed value into the field, so it is in the record when the row is
+// posted or left.
+
+class DBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit DBText(QWidget* parent = nullptr);
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    void setDataField(const QString& field);
+    QString dataField() const;
+private:
+    struct Link;
+    Link* m_link;
+};
+
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    void setDataField(const QString& field);
+    QString dataField() const;
+private:
+    struct Link;
+    Link* m_link;
+};
+
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    void setDataField(const QString& field);
+    QString dataField() const;
+private:
+    struct Link;
+    Link* m_link;
+};
+
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 64; // 0: as the field's display width gives
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool readOnly = false; // this column never editable
+};
+
+// Grid over a data source: one row per record, the current record selected,
+// selecting a row moves the dataset. Read-only, or writable with the editing
+// options on (cells can be edited, the editor always shown). Title-click
+// names the column's field.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+
+    void addColumn(const GridColumn& column);
+    int columnCountDefined() const;
+    const GridColumn& column(int index) const;
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    void setEditing(bool editing); // both editing options at once
+    bool editing() const;
+    void setRowSelect(bool rowSelect);
+
+    DatasetModel* datasetModel() const;
+
+signals:
+    void titleClick(const QString& field);
+
+private:
+    DatasetModel* m_model;
+    QList<GridColumn> m_columns;
+    bool m_readOnly = true;
+    bool m_editing = false;
+};
+
+enum class NavButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+
+// The record navigator: ten buttons acting on the data source's dataset.
+// Delete asks the standard confirmation "Delete record?" through the dialog
+// service first. clicked(button) is emitted after the button's action ran.
+// Buttons carry objectNames "First", "Prior", ... "Refresh" under the navigator.
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit DBNavigator(QWidget* parent = nullptr);
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+
+    void setVisibleButtons(const QList<NavButton>& buttons);
+    void setButtonVisible(NavButton button, bool visible);
+    bool buttonVisible(NavButton button) const;
+    void setHints(const QStringList& hints); // in button order
+    QToolButton* button(NavButton button) const;
+    void clickButton(NavButton button); // as a mouse click, guarded
+
+signals:
+    void clicked(NavButton button);
+
+private:
+    void act(NavButton button);
+    void updateEnabled();
+    QPointer<DataSource> m_source;
+    QList<QToolButton*> m_buttons;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+#include <QWidget>
+#include <functional>
+
+// Runs one event handler. What it throws is shown in the standard error box of
+// the dialog service (DatabaseError, FileError and std::exception with their
+// own message); SilentAbort ends the handler without a message. Handlers
+// themselves catch nothing.
+void runGuarded(const std::function<void()>& handler);
+
+// The one routine that connects every event handler: connects signal of sender
+// to handler (which takes the signal's arguments, or none) through runGuarded.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection onEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
+    return QObject::connect(sender, signal, context, [handler](auto&&... args) {
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
+                handler(args...);
+            else
+                handler();
+        });
+    });
+}
+
+// Calls handler (guarded) when the widget loses the keyboard focus: the "exit" event of an input.
+void onExit(QWidget* widget, QObject* context, std::function<void()> handler);
