@@ -1,0 +1,76 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// Rows for filling the library's tables fast, in tests and benchmarks alike.
+struct BookRow {
+    int number = 0;
+    QString title;
+    QString author;
+    int year = 0;
+    QString publisher;
+    int volume = 0;
+    QString code;
+    QDate entered; // DATAW; invalid: stored empty
+    QString lang;
+    QString note;
+    int loan = 0; // NUMBERG
+    QString annotation;
+    QString binding;
+    QString specialCode; // KOD2
+    QString placeCode;   // KODM
+};
+
+struct ReaderRow {
+    int number = 0;
+    QString tabNumber;
+    QString name;
+    int year = 0;
+    QString sex;
+    QString job;
+    QString post;
+    QString phone1;
+    QString phone2;
+    QString address;
+    QString note;
+    QDate entered;
+};
+
+struct LoanRow {
+    int number = 0;
+    int book = 0;
+    int reader = 0;
+    QDate issued;
+    QDate returned; // invalid: empty
+    bool open = true;
+    QString note;
+};
+
+// Inserts the rows in one transaction each call, through the data layer.
+void addBooks(const QList<BookRow>& rows);
+void addReaders(const QList<ReaderRow>& rows);
+void addLoans(const QList<LoanRow>& rows);
+
+// First column of the first row of a statement run through DataM->Qd-like
+// scratch query of its own (does not disturb the data module's datasets).
+QVariant scalar(const QString& sql);
+
+// A fresh temporary start folder made the process's current folder, with the
+// data module created in it (DataM set, tables created in ./dat). The
+// destructor destroys the data module, restores the current folder and removes
+// the temporary folder.
+class TestLibrary {
+public:
+    TestLibrary();
+    ~TestLibrary();
+    TestLibrary(const TestLibrary&) = delete;
+    TestLibrary& operator=(const TestLibrary&) = delete;
+    QString folder() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousFolder;
+};
