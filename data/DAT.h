@@ -36,7 +36,7 @@ public:
     Database* Database1; // database name "WERT", alias "DAT"
     Query* QLB;          // live, no statement
     DataSource* DQLB;
-    Query* Qd; // scratch query for short statements
+    Query* Qd;   // scratch query for short statements
     Table* TSPR; // table DKPRZB; new rows get TYP = AttrKind
     DataSource* DTSPR;
     Query* QLIST;
@@ -52,6 +52,10 @@ public:
 
     void DataModuleCreate();
     void TSPRNewRecord(Dataset& dataSet);
+
+private:
+    Query* makeQuery(const QString& name);
+    DataSource* makeSource(const QString& name, Dataset* dataset);
 };
 
 extern TDataM* DataM;
