@@ -1,7 +1,23 @@
+#include "app/Start.h"
+#include "app/fmain.h"
+#include "toolkit/Dialogs.h"
 #include <QApplication>
+#include <exception>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The application title of the task bar and of message boxes. Only the name is set:
+    // a display name would be appended to every window's title bar.
     QApplication::setApplicationName("Orna");
-    return 0;
+    int result = 1;
+    try {
+        createApplicationWindows();
+        fmain::main->showMaximized();
+        result = QApplication::exec();
+    } catch (const std::exception& error) {
+        // A start folder where the data cannot be made leaves nothing to run.
+        dialogs().error(QString::fromUtf8(error.what()));
+    }
+    destroyApplicationWindows();
+    return result;
 }
