@@ -146,7 +146,13 @@ INSTANTIATE_TEST_SUITE_P(LargestPlusOne, FirstNumber,
 
 TEST(DataModule, NextNumberFollowsTheLargestInUse) {
     TestLibrary library;
-    addBooks({BookRow{.number = 1}, BookRow{.number = 7}, BookRow{.number = 3}});
+    QList<BookRow> books;
+    for (int number : {1, 7, 3}) {
+        BookRow book;
+        book.number = number;
+        books << book;
+    }
+    addBooks(books);
     DataM->Qd->setSql("select max(numberb) ff from dbook");
     DataM->Qd->open();
     EXPECT_EQ(DataM->Qd->fieldByName("ff").asInteger() + 1, 8);
