@@ -1,0 +1,610 @@
+#include "data/DAT.h"
+#include "lending/FGIVE.h"
+#include "support/Fixture.h"
+#include "toolkit/Controls.h"
+#include "toolkit/DataControls.h"
+#include "toolkit/RunTime.h"
+#include "toolkit/ScriptedDialogs.h"
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString IssuedPrefix = "   Выдача состоялась под номером: ";
+const QString ReturnedPrefix = "       Книга принята!   ";
+
+int count(const QString& sql) {
+    return scalar(sql).toInt();
+}
+
+ReaderRow reader(int number, const QString& name, const QString& tabNumber = {},
+                 const QString& job = {}, const QString& post = {}) {
+    ReaderRow row;
+    row.number = number;
+    row.name = name;
+    row.tabNumber = tabNumber;
+    row.job = job;
+    row.post = post;
+    return row;
+}
+
+BookRow book(int number, const QString& title, const QString& author = {}, const QString& code = {},
+             int loan = 0) {
+    BookRow row;
+    row.number = number;
+    row.title = title;
+    row.author = author;
+    row.code = code;
+    row.loan = loan;
+    return row;
+}
+
+LoanRow loan(int number, int book, int reader, const QDate& issued, const QString& note = {}) {
+    LoanRow row;
+    row.number = number;
+    row.book = book;
+    row.reader = reader;
+    row.issued = issued;
+    row.note = note;
+    return row;
+}
+
+// The desk over a small library: readers 1 and 2, books 10 and 11 on the shelf.
+class DeskTest : public ::testing::Test {
+protected:
+    TestLibrary library;
+    ScriptedDialogs& shown = installScriptedDialogs();
+    std::unique_ptr<TGIVE> desk;
+
+    void SetUp() override {
+        addReaders({reader(1, "Иванов Иван Иванович", "Т-101", "Цех 3", "Токарь"),
+                    reader(2, "Петрова Анна Сергеевна", "Т-202", "Бухгалтерия", "Экономист")});
+        addBooks({book(10, "Война и мир", "Толстой Л.Н.", "К-10"),
+                  book(11, "Идиот", "Достоевский Ф.М.", "К-11")});
+        desk = std::make_unique<TGIVE>();
+        open();
+    }
+
+    void TearDown() override { desk.reset(); }
+
+    // A book out on loan 5 to reader 2, and a loan 7 of book 11 already returned.
+    void addLoansOnRecord() {
+        addBooks({book(12, "Мать", "Горький М.", "К-12", 5)});
+        LoanRow returned = loan(7, 11, 1, QDate(2024, 2, 1));
+        returned.returned = QDate(2024, 2, 10);
+        returned.open = false;
+        addLoans({loan(5, 12, 2, QDate(2024, 3, 1), "срочно"), returned});
+    }
+
+    void open() { dialogs().showModal(*desk); }
+    void reopen() {
+        desk->close();
+        open();
+    }
+
+    template <typename W> W* control(const char* name) {
+        W* widget = desk->findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char* staticText) { return control<StaticText>(staticText)->text(); }
+    QPushButton* button(const char* name) { return control<QPushButton>(name); }
+    SpeedButton* mode(const char* name) { return control<SpeedButton>(name); }
+    SpinEdit* number(const char* name) { return control<SpinEdit>(name); }
+    QString status() { return desk->StatusBar1->panelText(0); }
+    void trigger(const char* item) { control<QAction>(item)->trigger(); }
+
+    void findReader(int reader) {
+        number("SpinEdit1")->setText(QString::number(reader));
+        button("BitBtn4")->click();
+    }
+    void findBook(int book) {
+        number("SpinEdit3")->setText(QString::number(book));
+        button("BitBtn5")->click();
+    }
+    void issue(int reader, int book) {
+        findReader(reader);
+        findBook(book);
+        button("BitBtn2")->click();
+    }
+    void enterReturnMode() { mode("SpeedButton2")->click(); }
+
+    QStringList readerBoxes() {
+        return {text("StaticText5"), text("StaticText6"), text("StaticText7"), text("StaticText8")};
+    }
+    QStringList bookBoxes() {
+        return {text("StaticText9"), text("StaticText10"), text("StaticText11")};
+    }
+    QList<int> listedBooks() {
+        QList<int> books;
+        Query* loans = DataM->QB;
+        if (!loans->active())
+            return books;
+        for (int row = 0; row < loans->recordCount(); ++row)
+            books << loans->valueAt(row, loans->fieldIndex("NUMBERB")).toInt();
+        return books;
+    }
+    int loanCount() { return count("select count(*) from DGIVE"); }
+    int mark(int book) {
+        return count(QString("select NUMBERG from DBOOK where NUMBERB=%1").arg(book));
+    }
+
+    // Everything a person sees at the desk, to show that a refused action changed nothing.
+    QStringList snapshot() {
+        QStringList all = readerBoxes() + bookBoxes();
+        for (int book : listedBooks())
+            all << QString::number(book);
+        return all << status() << number("SpinEdit1")->text() << number("SpinEdit3")->text();
+    }
+};
+
+// The status text ends in the time the action took place.
+void expectStatus(const QString& status, const QString& head, const QTime& before) {
+    ASSERT_TRUE(status.startsWith(head)) << status.toStdString();
+    const QString time = status.mid(head.size());
+    EXPECT_TRUE(time == longTime(before) || time == longTime(timeNow())) << time.toStdString();
+}
+
+TEST_F(DeskTest, BuildsItsControlsWithCaptionsHintsAndInitialState) {
+    struct Expected {
+        const char* name;
+        QString caption;
+        QString hint;
+        bool enabled;
+    };
+    const QList<Expected> buttons = {
+        {"BitBtn1", "Закрыть", "Закрыть форму", true},
+        {"BitBtn4", "Поиск", "Выполнить поиск читателя", true},
+        {"BitBtn5", "Поиск", "Выполнить поиск книги", true},
+        {"BitBtn2", "Выдать", "Выполнить выдачу", true},
+        {"BitBtn3", "Принять", "Выполнить приемку", false},
+    };
+    for (const Expected& e : buttons) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(button(e.name)->text(), e.caption);
+        EXPECT_EQ(button(e.name)->toolTip(), e.hint);
+        EXPECT_EQ(button(e.name)->isEnabled(), e.enabled);
+    }
+    const QList<Expected> modes = {{"SpeedButton1", "Выдача", "Режим выдачи книг", true},
+                                   {"SpeedButton2", "Прием", "Режим приема книг", false}};
+    for (const Expected& e : modes) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(mode(e.name)->text(), e.caption);
+        EXPECT_EQ(mode(e.name)->toolTip(), e.hint);
+        EXPECT_EQ(mode(e.name)->isChecked(), e.enabled);
+        EXPECT_EQ(mode(e.name)->groupIndex(), 2);
+        EXPECT_TRUE(mode(e.name)->allowAllUp());
+    }
+    for (const char* name : {"SpinEdit1", "SpinEdit3"}) {
+        EXPECT_EQ(number(name)->text(), "1") << name;
+        EXPECT_EQ(number(name)->editor()->maxLength(), 7) << name;
+    }
+    auto* note = control<QLineEdit>("Edit6");
+    EXPECT_TRUE(note->isEnabled());
+    EXPECT_TRUE(note->text().isEmpty());
+    for (const char* name : {"DBEdit1", "DBEdit2", "DBEdit3"})
+        EXPECT_TRUE(control<DBEdit>(name)->isReadOnly()) << name;
+    for (const char* name : {"Panel1", "Panel2", "Panel3"})
+        EXPECT_NE(desk->findChild<Panel*>(name), nullptr) << name;
+    EXPECT_EQ(desk->size(), QSize(776, 519));
+    EXPECT_EQ(desk->Panel2->width(), 279);
+    EXPECT_EQ(desk->StatusBar1->panelCount(), 1);
+}
+
+TEST_F(DeskTest, LoanGridShowsItsFourColumnsReadOnly) {
+    struct Column {
+        QString field, title;
+        int width;
+    };
+    const QList<Column> expected = {{"NUMBERB", "Номер", 45},
+                                    {"CODD", "Код", 50},
+                                    {"NAMEB", "Название", 195},
+                                    {"AVTOR", "Автор", 180}};
+    DBGrid* grid = control<DBGrid>("DBGrid1");
+    ASSERT_EQ(grid->columnCountDefined(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(grid->column(i).field, expected[i].field);
+        EXPECT_EQ(grid->column(i).title, expected[i].title);
+        EXPECT_EQ(grid->column(i).width, expected[i].width);
+    }
+    EXPECT_TRUE(grid->isReadOnly());
+    EXPECT_EQ(grid->dataSource(), DataM->DQB);
+    const QList<std::pair<const char*, QString>> boxes = {
+        {"DBEdit1", "NUMBERG"}, {"DBEdit2", "DATAG"}, {"DBEdit3", "PRIMAG"}};
+    for (const auto& [name, field] : boxes) {
+        EXPECT_EQ(control<DBEdit>(name)->dataSource(), DataM->DQB) << name;
+        EXPECT_EQ(control<DBEdit>(name)->dataField(), field) << name;
+    }
+}
+
+TEST_F(DeskTest, TabOrderOfTheLeftPanel) {
+    const QList<QWidget*> order = {desk->SpinEdit1->editor(),
+                                   desk->BitBtn4,
+                                   desk->SpinEdit3->editor(),
+                                   desk->BitBtn5,
+                                   desk->BitBtn2,
+                                   desk->BitBtn3,
+                                   desk->Edit6};
+    QList<QWidget*> chain;
+    QWidget* widget = order.first();
+    do {
+        if (order.contains(widget))
+            chain << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != order.first());
+    EXPECT_EQ(chain, order);
+}
+
+TEST_F(DeskTest, PopupMenuItemsCarryTheirKeys) {
+    const QList<std::tuple<const char*, QString, Qt::Key>> items = {{"N2", "Выдача", Qt::Key_F5},
+                                                                    {"N1", "Прием", Qt::Key_F6},
+                                                                    {"N8", "Выдать", Qt::Key_F7},
+                                                                    {"N9", "Принять", Qt::Key_F8},
+                                                                    {"N3", "Закрыть", Qt::Key_F9}};
+    for (const auto& [name, caption, key] : items) {
+        auto* item = control<QAction>(name);
+        EXPECT_EQ(item->text(), caption) << name;
+        EXPECT_EQ(item->shortcut(), QKeySequence(key)) << name;
+        EXPECT_TRUE(desk->popupMenu()->actions().contains(item)) << name;
+    }
+    EXPECT_EQ(desk->popupMenu()->objectName(), "PopupMenu1");
+}
+
+TEST_F(DeskTest, IssuesABookEndToEnd) {
+    desk->Edit6->setText("до пятницы");
+    findReader(1);
+    EXPECT_EQ(readerBoxes(), QStringList({"Т-101", "Иванов Иван Иванович", "Цех 3", "Токарь"}));
+    findBook(10);
+    EXPECT_EQ(bookBoxes(), QStringList({"К-10", "Война и мир", "Толстой Л.Н."}));
+
+    const QTime before = timeNow();
+    button("BitBtn2")->click();
+
+    // The first loan ever is number 1.
+    EXPECT_EQ(count("select count(*) from DGIVE where NUMBERG=1 and NUMBERB=10 and NUMBERP=1 "
+                    "and STATUS=TRUE and DATAT is null"),
+              1);
+    EXPECT_EQ(scalar("select DATAG from DGIVE where NUMBERG=1").toString(),
+              today().toString(Qt::ISODate));
+    EXPECT_EQ(scalar("select PRIMAG from DGIVE where NUMBERG=1").toString(), "до пятницы");
+    EXPECT_EQ(mark(10), 1);
+    expectStatus(status(), IssuedPrefix + "1   ", before);
+    EXPECT_EQ(bookBoxes(), QStringList({"", "", ""}));
+    EXPECT_EQ(readerBoxes()[1], "Иванов Иван Иванович");
+    EXPECT_EQ(listedBooks(), QList<int>({10}));
+    EXPECT_EQ(desk->DBEdit1->text(), "1");
+    EXPECT_EQ(desk->DBEdit3->text(), "до пятницы");
+    EXPECT_EQ(number("SpinEdit1")->text(), "1");
+    EXPECT_EQ(number("SpinEdit3")->text(), "10");
+    EXPECT_TRUE(shown.messages.isEmpty());
+    EXPECT_TRUE(shown.errors.isEmpty());
+
+    // The note stays and goes with the next loan.
+    EXPECT_EQ(desk->Edit6->text(), "до пятницы");
+    findBook(11);
+    button("BitBtn2")->click();
+    EXPECT_EQ(scalar("select PRIMAG from DGIVE where NUMBERG=2").toString(), "до пятницы");
+    EXPECT_EQ(listedBooks().size(), 2);
+}
+
+TEST_F(DeskTest, IssuedBookIsSeenAsOnLoanByTheCatalogue) {
+    issue(2, 11);
+    // The book window enables "Выдана" for a mark other than 0 and finds the holder.
+    EXPECT_NE(mark(11), 0);
+    EXPECT_EQ(scalar("SELECT P.NUMBERP FROM DPEOPL P, DGIVE G WHERE G.NUMBERB=11 AND "
+                     "G.STATUS=TRUE AND G.NUMBERP=P.NUMBERP")
+                  .toInt(),
+              2);
+    // The reader window's delete guard counts the open loan.
+    EXPECT_EQ(count("SELECT count(NUMBERG) ff FROM DGIVE WHERE NUMBERP=2 AND STATUS=TRUE"), 1);
+}
+
+TEST_F(DeskTest, NewLoanTakesTheLargestNumberPlusOne) {
+    addLoansOnRecord();
+    issue(1, 10);
+    EXPECT_EQ(mark(10), 8);
+    EXPECT_TRUE(status().startsWith(IssuedPrefix + "8   "));
+}
+
+TEST_F(DeskTest, LoanGoesToTheReaderNumberStandingInTheBox) {
+    findReader(1);
+    findBook(10);
+    number("SpinEdit1")->setText("2");
+    button("BitBtn2")->click();
+    EXPECT_EQ(count("select NUMBERP from DGIVE where NUMBERG=1"), 2);
+}
+
+TEST_F(DeskTest, RefusesABookThatIsNotOnTheShelf) {
+    addLoansOnRecord();
+    addBooks({book(13, "Копия 1"), book(13, "Копия 2")});
+    const QList<std::pair<int, const char*>> cases = {
+        {12, "book on loan"}, {99, "no such book"}, {13, "number of two books"}};
+    for (const auto& [book, why] : cases) {
+        SCOPED_TRACE(why);
+        shown.clearRecords();
+        findReader(2);
+        findBook(10);
+        number("SpinEdit3")->setText(QString::number(book));
+        const QStringList before = snapshot();
+        button("BitBtn2")->click();
+        EXPECT_EQ(shown.messages, QStringList({"Книга уже выдана"}));
+        EXPECT_EQ(loanCount(), 2);
+        EXPECT_EQ(count("select count(*) from DBOOK where NUMBERG<>0"), 1);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(DeskTest, IssueBeforeBothLookUpsDoesNothing) {
+    const QList<std::pair<int, int>> cases = {{0, 0}, {1, 0}, {0, 10}}; // 0: not looked up
+    for (const auto& [reader, book] : cases) {
+        SCOPED_TRACE(QString("reader %1 book %2").arg(reader).arg(book).toStdString());
+        reopen();
+        if (reader)
+            findReader(reader);
+        if (book)
+            findBook(book);
+        button("BitBtn2")->click();
+        trigger("N8");
+        EXPECT_EQ(loanCount(), 0);
+        EXPECT_TRUE(status().isEmpty());
+        EXPECT_TRUE(shown.messages.isEmpty());
+    }
+}
+
+TEST_F(DeskTest, RefusesALoanForANumberOfNoSingleReader) {
+    addReaders({reader(3, "Сидоров"), reader(3, "Сидорова")});
+    for (const char* reader : {"99", "3"}) {
+        SCOPED_TRACE(reader);
+        shown.clearRecords();
+        findReader(1);
+        findBook(10);
+        number("SpinEdit1")->setText(reader);
+        const QStringList before = snapshot();
+        button("BitBtn2")->click();
+        EXPECT_EQ(shown.messages, QStringList({"Читатель с таким номером не найден"}));
+        EXPECT_EQ(loanCount(), 0);
+        EXPECT_EQ(mark(10), 0);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(DeskTest, ReturnsTheSelectedLoan) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(2);
+    EXPECT_EQ(listedBooks(), QList<int>({12}));
+    EXPECT_EQ(desk->DBEdit1->text(), "5");
+    const QTime before = timeNow();
+    button("BitBtn3")->click();
+
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 0);
+    EXPECT_EQ(scalar("select DATAT from DGIVE where NUMBERG=5").toString(),
+              today().toString(Qt::ISODate));
+    EXPECT_EQ(mark(12), 0);
+    EXPECT_TRUE(listedBooks().isEmpty());
+    expectStatus(status(), ReturnedPrefix, before);
+    EXPECT_EQ(loanCount(), 2);
+}
+
+TEST_F(DeskTest, ReturnsABookJustIssuedAndItCanGoOutAgain) {
+    issue(1, 10);
+    enterReturnMode();
+    trigger("N9");
+    EXPECT_EQ(mark(10), 0);
+    EXPECT_EQ(count("select count(*) from DGIVE where STATUS=TRUE"), 0);
+    mode("SpeedButton1")->click();
+    issue(2, 10);
+    EXPECT_EQ(mark(10), 2);
+}
+
+TEST_F(DeskTest, ReturnWithoutALoanListDoesNothing) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(2);
+    reopen(); // the list of reader 2 is closed again
+    button("BitBtn3")->click();
+    findReader(1); // open list, no open loans
+    EXPECT_TRUE(DataM->QB->active());
+    button("BitBtn3")->click();
+    EXPECT_EQ(count("select count(*) from DGIVE where STATUS=TRUE"), 1);
+    EXPECT_EQ(mark(12), 5);
+    EXPECT_TRUE(status().isEmpty());
+}
+
+TEST_F(DeskTest, UnknownReaderKeepsThePreviousLoanList) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(2);
+    findReader(99);
+    EXPECT_EQ(readerBoxes(), QStringList({"", "", "", ""}));
+    EXPECT_EQ(listedBooks(), QList<int>({12}));
+    button("BitBtn3")->click();
+    EXPECT_EQ(mark(12), 0);
+}
+
+TEST_F(DeskTest, TypedLoanNumberCannotReturnAnotherLoan) {
+    addLoansOnRecord();
+    issue(2, 10); // loan 8: reader 2 now holds books 12 and 10
+    enterReturnMode();
+    findReader(2);
+    const QString selected = desk->DBEdit1->text();
+    const int other = selected == "5" ? 8 : 5;
+    QTest::keyClicks(desk->DBEdit1, QString::number(other));
+    EXPECT_EQ(desk->DBEdit1->text(), selected);
+    button("BitBtn3")->click();
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=" + selected), 0);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=" + QString::number(other)), 1);
+}
+
+TEST_F(DeskTest, ReturnModeFindsTheBorrowerByBookNumber) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(1);
+    findBook(12);
+    EXPECT_EQ(number("SpinEdit1")->text(), "2");
+    EXPECT_EQ(readerBoxes()[1], "Петрова Анна Сергеевна");
+    EXPECT_EQ(listedBooks(), QList<int>({12}));
+    EXPECT_EQ(bookBoxes(), QStringList({"", "", ""}));
+
+    // A book on the shelf leaves the reader shown and shows the book.
+    findBook(10);
+    EXPECT_EQ(number("SpinEdit1")->text(), "2");
+    EXPECT_EQ(readerBoxes()[1], "Петрова Анна Сергеевна");
+    EXPECT_EQ(bookBoxes(), QStringList({"К-10", "Война и мир", "Толстой Л.Н."}));
+}
+
+TEST_F(DeskTest, EmptyNumberBoxBecomesZeroWithoutLookUp) {
+    findReader(1);
+    findBook(10);
+    const QList<std::pair<const char*, const char*>> boxes = {{"SpinEdit1", "BitBtn4"},
+                                                              {"SpinEdit3", "BitBtn5"}};
+    for (const auto& [box, search] : boxes) {
+        number(box)->setText("");
+        button(search)->click();
+        EXPECT_EQ(number(box)->text(), "0") << box;
+    }
+    EXPECT_EQ(readerBoxes()[1], "Иванов Иван Иванович");
+    EXPECT_EQ(bookBoxes()[1], "Война и мир");
+}
+
+struct ModeCase {
+    const char* name;
+    QList<int> presses; // 1: "Выдача", 2: "Прием"
+    bool issueDown, returnDown, issueEnabled, returnEnabled, noteEnabled, bookBoxEnabled;
+};
+
+class DeskModes : public DeskTest,
+                  public ::testing::WithParamInterface<std::tuple<ModeCase, bool>> {};
+
+TEST_P(DeskModes, ButtonsAndKeysSwitchTheMode) {
+    const auto& [c, byMenu] = GetParam();
+    for (int press : c.presses) {
+        if (byMenu)
+            trigger(press == 1 ? "N2" : "N1");
+        else
+            mode(press == 1 ? "SpeedButton1" : "SpeedButton2")->click();
+    }
+    EXPECT_EQ(mode("SpeedButton1")->isChecked(), c.issueDown);
+    EXPECT_EQ(mode("SpeedButton2")->isChecked(), c.returnDown);
+    EXPECT_EQ(button("BitBtn2")->isEnabled(), c.issueEnabled);
+    EXPECT_EQ(button("BitBtn3")->isEnabled(), c.returnEnabled);
+    EXPECT_EQ(desk->Edit6->isEnabled(), c.noteEnabled);
+    EXPECT_EQ(desk->SpinEdit3->isEnabled(), c.bookBoxEnabled);
+
+    // Modes survive closing and reopening the desk.
+    reopen();
+    EXPECT_EQ(mode("SpeedButton1")->isChecked(), c.issueDown);
+    EXPECT_EQ(button("BitBtn3")->isEnabled(), c.returnEnabled);
+}
+
+const ModeCase modeCases[] = {
+    {"start", {}, true, false, true, false, true, true},
+    {"returnFromIssue", {2}, false, true, false, true, false, true},
+    {"issueReleased", {1}, false, false, false, false, false, false},
+    {"returnAfterIssueReleased", {1, 2}, false, true, false, true, false, false},
+    {"returnReleased", {2, 2}, false, false, false, false, false, true},
+    {"issueAgain", {2, 1}, true, false, true, false, true, true},
+    {"issueFromNone", {1, 1}, true, false, true, false, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, DeskModes,
+                         ::testing::Combine(::testing::ValuesIn(modeCases), ::testing::Bool()),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) ? "ByMenu" : "ByButton");
+                         });
+
+TEST_F(DeskTest, FunctionKeysActAnywhereInTheDesk) {
+    desk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desk.get()));
+    QTest::keyClick(desk->Edit6, Qt::Key_F6);
+    EXPECT_TRUE(mode("SpeedButton2")->isChecked());
+    QTest::keyClick(desk->SpinEdit1->editor(), Qt::Key_F5);
+    EXPECT_TRUE(mode("SpeedButton1")->isChecked());
+    findReader(1);
+    findBook(10);
+    QTest::keyClick(desk->SpinEdit3->editor(), Qt::Key_F7);
+    EXPECT_EQ(loanCount(), 1);
+    QTest::keyClick(desk->DBGrid1, Qt::Key_F9);
+    EXPECT_FALSE(desk->isVisible());
+}
+
+TEST_F(DeskTest, ActivationClearsTheBoxesAndTheLoanList) {
+    addLoansOnRecord();
+    desk->Edit6->setText("заметка");
+    findReader(2);
+    findBook(10);
+    button("BitBtn2")->click();
+    findBook(11);
+    enterReturnMode();
+    const QString statusText = status();
+
+    button("BitBtn1")->click();
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_TRUE(DataM->QB->active()); // closing leaves the list as it is
+    open();
+    EXPECT_FALSE(DataM->QB->active());
+    EXPECT_EQ(readerBoxes() + bookBoxes(), QStringList({"", "", "", "", "", "", ""}));
+    EXPECT_TRUE(desk->DBEdit1->text().isEmpty());
+    EXPECT_EQ(status(), statusText);
+    EXPECT_EQ(desk->Edit6->text(), "заметка");
+    EXPECT_EQ(number("SpinEdit1")->text(), "2");
+    EXPECT_EQ(number("SpinEdit3")->text(), "11");
+    EXPECT_TRUE(mode("SpeedButton2")->isChecked());
+}
+
+// A test-only trigger makes the book update fail after the loan row was
+// written (issue) or closed (return).
+void failBookUpdates() {
+    Query q;
+    q.setSql("CREATE TEMP TRIGGER fail_book_update BEFORE UPDATE ON DBOOK "
+             "BEGIN SELECT RAISE(ABORT, 'book update refused'); END");
+    q.execSQL();
+}
+
+void allowBookUpdates() {
+    Query q;
+    q.setSql("DROP TRIGGER fail_book_update");
+    q.execSQL();
+}
+
+TEST_F(DeskTest, FailedIssueStoresNeitherTheLoanNorTheMark) {
+    failBookUpdates();
+    issue(1, 10);
+    ASSERT_EQ(shown.errors.size(), 1);
+    EXPECT_TRUE(shown.errors[0].contains("book update refused"));
+    EXPECT_EQ(loanCount(), 0);
+    EXPECT_EQ(mark(10), 0);
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(bookBoxes()[1], "Война и мир");
+
+    allowBookUpdates();
+    button("BitBtn2")->click();
+    EXPECT_EQ(mark(10), 1);
+    EXPECT_EQ(loanCount(), 1);
+}
+
+TEST_F(DeskTest, FailedReturnLeavesTheLoanOpenAndTheMarkSet) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(2);
+    failBookUpdates();
+    button("BitBtn3")->click();
+    ASSERT_EQ(shown.errors.size(), 1);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 1);
+    EXPECT_TRUE(scalar("select DATAT from DGIVE where NUMBERG=5").isNull());
+    EXPECT_EQ(mark(12), 5);
+    EXPECT_TRUE(status().isEmpty());
+
+    allowBookUpdates();
+    button("BitBtn3")->click();
+    EXPECT_EQ(mark(12), 0);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 0);
+}
+
+} // namespace
