@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QRadioButton;
 // Plain controls the windows are built from, beyond the Qt widgets used as
 // they are (QPushButton for buttons, QLineEdit for edits, QCheckBox,
 // QComboBox, QGroupBox, QSplitter).
@@ -52,16 +53,26 @@ public:
     int groupIndex() const { return m_group; }
     void setAllowAllUp(bool allow);
     bool allowAllUp() const { return m_allowAllUp; }
-    void setChecked(bool down); // keeps the group consistent
+    // Keeps the group consistent: putting one down releases the others; the
+    // last down button of a group without allowAllUp cannot be put up.
+    void setChecked(bool down);
+
+protected:
+    void nextCheckState() override;
 
 private:
+    QList<SpeedButton*> groupMates() const;
     int m_group = 0;
     bool m_allowAllUp = false;
 };
 
-// Integer input with up/down arrows that keeps its text as typed, even empty.
-// value() is the text as a whole number; text that is no number reads as the
-// minimum (0 without bounds); with bounds the value is clamped to them.
+// Integer input with up/down arrows that keeps its text as typed, even empty
+// (nothing is corrected when the focus leaves). value() is the text as a
+// whole number; text that is no number reads as the minimum (0 without
+// bounds); with bounds the value is clamped to them. Typing accepts digits and
+// signs; setText() takes any text. The inner editor is the focus proxy, so
+// onExit() on the SpinEdit fires when the editor loses the focus. The arrows
+// and the Up and Down keys step the value by one.
 class SpinEdit : public QWidget {
     Q_OBJECT
 public:
@@ -73,11 +84,16 @@ public:
     void setBounds(int minimum, int maximum); // 0, 0: no bounds
     void setMaxLength(int length);
     QLineEdit* editor() const;
+    void stepBy(int steps);
 
 signals:
-    void changed();
+    void changed(); // whenever the text changes
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int clamped(int value) const;
     QLineEdit* m_editor;
     int m_min = 0;
     int m_max = 0;
@@ -91,7 +107,9 @@ public:
 };
 
 // Tab strip whose tabs wrap into several rows; a container whose children are
-// placed in its area below the tabs. changed() only on a user's choice.
+// placed in its area below the tabs. changed() only on a user's choice of
+// another tab (a click, the Left and Right keys while it has the focus, or
+// clickTab), never on setTabIndex.
 class TabControl : public QWidget {
     Q_OBJECT
 public:
@@ -109,25 +127,38 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutTabs();
+    void showTab(int index);
     QList<QToolButton*> m_tabs;
     int m_index = -1;
 };
 
-// Radio group: a frame with a caption and choices, itemIndex the chosen one (-1 none).
+// Radio group: a frame with a caption and choices, itemIndex the chosen one
+// (-1 none). clicked() when the user chooses an item (or clickItem), not on
+// setItemIndex.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
     explicit RadioGroup(QWidget* parent = nullptr);
     void addItem(const QString& caption);
     void setColumns(int columns);
+    int count() const;
     int itemIndex() const;
     void setItemIndex(int index);
+    void clickItem(int index); // as a user's click
 
 signals:
     void clicked();
+
+private:
+    void arrange();
+    QList<QRadioButton*> m_items;
+    int m_columns = 1;
+    int m_index = -1;
 };
 
 // List of items with check boxes.
@@ -140,7 +171,8 @@ public:
     void setChecked(int index, bool checked);
 };
 
-// Status bar with panels; panel 0 spans the bar unless widths are given.
+// Status bar with panels, one at first; a panel without a width given takes
+// the room left, so a single panel spans the bar.
 class StatusBar : public QFrame {
     Q_OBJECT
 public:
@@ -152,10 +184,14 @@ public:
     void setPanelText(int index, const QString& text);
 
 private:
+    void arrange();
     QList<QLabel*> m_panels;
+    QList<int> m_widths; // 0: takes the room left
 };
 
-// Grid of text cells, addressed (column, row) as the program does.
+// Grid of text cells, addressed (column, row) as the program does. Rows
+// before fixedRows (none at first) are headings: not editable, drawn as
+// titles. Cells are edited in place only after setEditable(true).
 class StringGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -167,4 +203,12 @@ public:
     void setColWidth(int column, int width);
     void clearColumn(int column);
     void clearRow(int row);
+    void setFixedRows(int count);
+    int fixedRows() const { return m_fixedRows; }
+    void setEditable(bool editable);
+
+private:
+    QTableWidgetItem* cellItem(int column, int row);
+    void markFixed(int row);
+    int m_fixedRows = 0;
 };

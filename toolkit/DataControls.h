@@ -15,7 +15,10 @@ class DatasetModel;
 // Editing controls put the dataset into edit state when the user types
 // (when the dataset can be modified and the control is not read-only) and
 // write the typed value into the field, so it is in the record when the row is
-// posted or left.
+// posted or left. Typing into a dataset that cannot be modified is undone at
+// once. Text that is no value of the field yet (a date half typed) stays in
+// the control; when the control is left with it, the field's error is shown.
+// field() is the field shown, nullptr without an open dataset or such a field.
 
 class DBText : public QLabel {
     Q_OBJECT
@@ -25,6 +28,8 @@ public:
     DataSource* dataSource() const;
     void setDataField(const QString& field);
     QString dataField() const;
+    Field* field() const;
+
 private:
     struct Link;
     Link* m_link;
@@ -38,6 +43,8 @@ public:
     DataSource* dataSource() const;
     void setDataField(const QString& field);
     QString dataField() const;
+    Field* field() const;
+
 private:
     struct Link;
     Link* m_link;
@@ -51,6 +58,8 @@ public:
     DataSource* dataSource() const;
     void setDataField(const QString& field);
     QString dataField() const;
+    Field* field() const;
+
 private:
     struct Link;
     Link* m_link;
@@ -68,7 +77,10 @@ struct GridColumn {
 // Grid over a data source: one row per record, the current record selected,
 // selecting a row moves the dataset. Read-only, or writable with the editing
 // options on (cells can be edited, the editor always shown). Title-click
-// names the column's field.
+// names the column's field. A writable grid also inserts a record with
+// Insert, appends one with Down on the last row, deletes with Ctrl+Delete
+// after "Delete record?", and Esc cancels the edit. Without columns defined
+// it shows every field of the dataset.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -91,11 +103,23 @@ public:
 signals:
     void titleClick(const QString& field);
 
+protected:
+    void commitData(QWidget* editor) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void applyColumns();
+    void applyEditing();
+    void followDataset();
+    void moveDataset(const QModelIndex& current);
+    int displayWidth(int column) const;
+    bool canEdit() const;
+
     DatasetModel* m_model;
     QList<GridColumn> m_columns;
     bool m_readOnly = true;
     bool m_editing = false;
+    bool m_following = false; // the grid is being moved to the dataset's row
 };
 
 enum class NavButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
@@ -114,7 +138,7 @@ public:
     void setVisibleButtons(const QList<NavButton>& buttons);
     void setButtonVisible(NavButton button, bool visible);
     bool buttonVisible(NavButton button) const;
-    void setHints(const QStringList& hints); // in button order
+    void setHints(const QStringList& hints); // in button order; also the accessible names
     QToolButton* button(NavButton button) const;
     void clickButton(NavButton button); // as a mouse click, guarded
 

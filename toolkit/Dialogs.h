@@ -1,14 +1,15 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QDialog;
 
 struct FileDialogOptions {
-    QString filter;        // "Классификации (*.lbr)|*.lbr" style: description|pattern pairs
+    QString filter; // "Классификации (*.lbr)|*.lbr" style: description|pattern pairs
     QString initialDir;
-    QString defaultExt;    // without the dot
-    QString fileName;      // proposed name
+    QString defaultExt; // without the dot
+    QString fileName;   // proposed name
 };
 
 // Everything that waits for the person: modal showing of windows, message
@@ -41,3 +42,14 @@ public:
 DialogService& dialogs();
 // Replaces the service (the previous one is destroyed); nullptr restores the real one.
 void setDialogs(std::unique_ptr<DialogService> service);
+
+// Helpers every dialog service shares.
+
+// Qt name filters from the program's "description|pattern" pairs, patterns
+// separated by ';' ("Тексты|*.txt;*.asc" gives "Тексты (*.txt *.asc)").
+QStringList fileDialogFilters(const QString& filter);
+// Makes the folder of the chosen file the process's current folder.
+void enterFolderOf(const QString& file);
+// Starts a program as a detached process, not waiting for it; a failure to
+// start throws FileError with the system's message.
+void startDetached(const QString& program, const QStringList& arguments);

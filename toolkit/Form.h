@@ -11,9 +11,13 @@ class QAction;
 //
 // Signals: activated() on every showing (showEvent; a message box or dialog
 // opened from the window and closed again does not raise it), closed() after
-// the window was closed (hidden), keyDown(event) for every key pressed in the
-// window before the focused control sees it (the key still reaches the
-// control afterwards), destroyed() as any QObject.
+// the window was closed (hidden in any way: close(), hide(), done()),
+// keyDown(event) for every key pressed in the window before the focused
+// control sees it (the key still reaches the control afterwards; keys taken
+// by a pop-up item's shortcut do not), destroyed() as any QObject.
+//
+// Enter and Esc are not the dialog keys they are in a QDialog: they reach the
+// controls and neither click a button nor close the window.
 //
 // The pop-up menu opens on a right click anywhere; its items carry shortcut
 // keys that act whatever control of the window has the focus.
@@ -39,7 +43,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

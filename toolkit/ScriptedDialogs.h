@@ -20,18 +20,22 @@ public:
     // Scripts: answers taken in order; when empty, confirm answers Yes,
     // file dialogs are cancelled, printer setup answers OK.
     std::deque<bool> confirmAnswers;
-    std::deque<QString> fileAnswers;
+    std::deque<QString> fileAnswers; // "" answers as a cancelled dialog
+    std::deque<bool> printerSetupAnswers;
 
     // Records.
-    QStringList modals;        // objectName of each window shown modally
+    QStringList modals; // objectName of each window shown modally
     QStringList messages;
     QStringList confirmations;
     QStringList errors;
     QList<FileDialogOptions> fileDialogs;
     int printerSetups = 0;
-    QStringList viewed;        // files given to the viewer
+    QStringList viewed; // files given to the viewer
 
     void clearRecords();
+
+private:
+    QString answerFile(const FileDialogOptions& options);
 };
 
 // Installs a fresh ScriptedDialogs and returns it (owned by the service slot).

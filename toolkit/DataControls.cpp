@@ -1,0 +1,592 @@
+#include "toolkit/DataControls.h"
+#include "data/DatabaseError.h"
+#include "toolkit/DatasetModel.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Handlers.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace {
+
+// Sets a flag for the lifetime of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = m_was; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+bool editing(const Dataset* records) {
+    return records->state() == DatasetState::Edit || records->state() == DatasetState::Insert;
+}
+
+} // namespace
+
+// --- The link of a field control to its data source
+
+// Shows a field of the data source's current row in a control and writes
+// what the user types into it. The control is told what to show through
+// show; typed() and left() come from the control.
+class FieldLink : public QObject {
+public:
+    FieldLink(QWidget* control, std::function<void(const QString&)> show,
+              std::function<QString()> current)
+        : QObject(control), m_show(std::move(show)), m_current(std::move(current)) {
+        control->installEventFilter(this);
+    }
+
+    void setDataSource(DataSource* source) {
+        for (const auto& connection : m_connections)
+            disconnect(connection);
+        m_connections.clear();
+        m_source = source;
+        if (source) {
+            m_connections << connect(source, &DataSource::dataChange, this,
+                                     [this](const Field* changed) {
+                                         if (!changed || changed == field())
+                                             refresh();
+                                     })
+                          << connect(source, &DataSource::stateChange, this, [this] { refresh(); })
+                          << connect(source, &QObject::destroyed, this, [this] { refresh(); });
+        }
+        refresh();
+    }
+    DataSource* dataSource() const { return m_source; }
+
+    void setFieldName(const QString& name) {
+        m_fieldName = name;
+        refresh();
+    }
+    QString fieldName() const { return m_fieldName; }
+
+    Field* field() const {
+        Dataset* records = m_source ? m_source->dataSet() : nullptr;
+        return records && records->active() ? records->findField(m_fieldName) : nullptr;
+    }
+
+    bool showing() const { return m_showing; }
+
+    // The user changed the control's text.
+    void typed(const QString& text) {
+        Field* target = field();
+        if (!target || !target->dataset()->canModify()) {
+            refresh(); // nothing can take the text: undo the typing
+            return;
+        }
+        FlagScope writing(m_writing);
+        Dataset* records = target->dataset();
+        if (records->state() == DatasetState::Browse)
+            runGuarded([records] { records->edit(); });
+        if (!editing(records) || !(target = field())) {
+            refresh();
+            return;
+        }
+        try {
+            target->setAsString(text);
+            m_pending = false;
+        } catch (const DatabaseError&) {
+            m_pending = true; // not a value yet; reported when the control is left
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut && m_pending)
+            writePending();
+        return false;
+    }
+
+private:
+    void writePending() {
+        m_pending = false;
+        runGuarded([this] {
+            FlagScope writing(m_writing);
+            if (Field* target = field(); target && editing(target->dataset()))
+                target->setAsString(m_current());
+        });
+    }
+
+    void refresh() {
+        if (m_writing)
+            return; // the control's own change coming back
+        m_pending = false;
+        const Field* shown = field();
+        FlagScope showing(m_showing);
+        m_show(shown ? shown->displayText() : QString());
+    }
+
+    std::function<void(const QString&)> m_show;
+    std::function<QString()> m_current;
+    QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_fieldName;
+    bool m_writing = false;
+    bool m_showing = false;
+    bool m_pending = false;
+};
+
+struct DBText::Link : FieldLink {
+    using FieldLink::FieldLink;
+};
+struct DBEdit::Link : FieldLink {
+    using FieldLink::FieldLink;
+};
+struct DBMemo::Link : FieldLink {
+    using FieldLink::FieldLink;
+};
+
+// --- DBText
+
+DBText::DBText(QWidget* parent)
+    : QLabel(parent),
+      m_link(new Link(
+          this, [this](const QString& text) { setText(text); }, [] { return QString(); })) {
+    setTextFormat(Qt::PlainText);
+}
+
+void DBText::setDataSource(DataSource* source) {
+    m_link->setDataSource(source);
+}
+DataSource* DBText::dataSource() const {
+    return m_link->dataSource();
+}
+void DBText::setDataField(const QString& field) {
+    m_link->setFieldName(field);
+}
+QString DBText::dataField() const {
+    return m_link->fieldName();
+}
+Field* DBText::field() const {
+    return m_link->field();
+}
+
+// --- DBEdit
+
+DBEdit::DBEdit(QWidget* parent)
+    : QLineEdit(parent),
+      m_link(new Link(
+          this, [this](const QString& text) { setText(text); }, [this] { return text(); })) {
+    connect(this, &QLineEdit::textEdited, m_link,
+            [this](const QString& text) { m_link->typed(text); });
+}
+
+void DBEdit::setDataSource(DataSource* source) {
+    m_link->setDataSource(source);
+}
+DataSource* DBEdit::dataSource() const {
+    return m_link->dataSource();
+}
+void DBEdit::setDataField(const QString& field) {
+    m_link->setFieldName(field);
+}
+QString DBEdit::dataField() const {
+    return m_link->fieldName();
+}
+Field* DBEdit::field() const {
+    return m_link->field();
+}
+
+// --- DBMemo
+
+DBMemo::DBMemo(QWidget* parent)
+    : QPlainTextEdit(parent), m_link(new Link(
+                                  this, [this](const QString& text) { setPlainText(text); },
+                                  [this] { return toPlainText(); })) {
+    connect(this, &QPlainTextEdit::textChanged, m_link, [this] {
+        if (!m_link->showing())
+            m_link->typed(toPlainText());
+    });
+}
+
+void DBMemo::setDataSource(DataSource* source) {
+    m_link->setDataSource(source);
+}
+DataSource* DBMemo::dataSource() const {
+    return m_link->dataSource();
+}
+void DBMemo::setDataField(const QString& field) {
+    m_link->setFieldName(field);
+}
+QString DBMemo::dataField() const {
+    return m_link->fieldName();
+}
+Field* DBMemo::field() const {
+    return m_link->field();
+}
+
+// --- DBGrid
+
+namespace {
+
+// Cell editor of the grid: every keystroke is written to the field at once,
+// as in the other data controls, and the text being typed is not replaced
+// by the model's echo of it.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QPersistentModelIndex cell(index);
+            connect(line, &QLineEdit::textEdited, line, [this, cell](const QString& text) {
+                if (!cell.isValid())
+                    return;
+                FlagScope typing(m_typing);
+                const_cast<QAbstractItemModel*>(cell.model())
+                    ->setData(cell, text, DatasetModel::TypingRole);
+            });
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (m_typing)
+            return;
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && line->text() == index.data(Qt::EditRole).toString())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+private:
+    mutable bool m_typing = false;
+};
+
+constexpr auto allEditTriggers =
+    QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+    QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+    QAbstractItemView::AnyKeyPressed;
+
+// Characters a field of each type is shown in when its column has no width of its own.
+int displayChars(FieldType type) {
+    switch (type) {
+    case FieldType::SmallInt:
+        return 6;
+    case FieldType::Integer:
+        return 11;
+    case FieldType::Date:
+        return 10;
+    case FieldType::Logical:
+        return 5;
+    case FieldType::Text:
+    case FieldType::Memo:
+        return 20;
+    case FieldType::Unknown:
+        break;
+    }
+    return 10;
+}
+
+} // namespace
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit titleClick(m_model->fieldName(section)); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumns);
+    connect(m_model, &DatasetModel::synced, this, &DBGrid::followDataset);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { moveDataset(current); });
+    applyEditing();
+}
+
+void DBGrid::setDataSource(DataSource* source) {
+    m_model->setDataSource(source);
+}
+
+DataSource* DBGrid::dataSource() const {
+    return m_model->dataSource();
+}
+
+void DBGrid::addColumn(const GridColumn& column) {
+    m_columns << column;
+    m_model->setColumns(m_columns);
+}
+
+int DBGrid::columnCountDefined() const {
+    return int(m_columns.size());
+}
+
+const GridColumn& DBGrid::column(int index) const {
+    return m_columns[index];
+}
+
+void DBGrid::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    applyEditing();
+}
+
+bool DBGrid::isReadOnly() const {
+    return m_readOnly;
+}
+
+void DBGrid::setEditing(bool editing) {
+    m_editing = editing;
+    applyEditing();
+}
+
+bool DBGrid::editing() const {
+    return m_editing;
+}
+
+void DBGrid::setRowSelect(bool rowSelect) {
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows
+                                   : QAbstractItemView::SelectItems);
+}
+
+DatasetModel* DBGrid::datasetModel() const {
+    return m_model;
+}
+
+void DBGrid::commitData(QWidget* editor) {
+    // Moving to the dataset's row closes the editor of the row left; what was
+    // typed there is in its record already, and committing now would move the
+    // dataset back.
+    if (!m_following)
+        QTableView::commitData(editor);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    Dataset* records = m_model->dataset();
+    if (canEdit() && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Insert) {
+        runGuarded([records] { records->insert(); });
+        return;
+    }
+    if (canEdit() && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Down &&
+        records->state() != DatasetState::Insert &&
+        records->recNo() == records->recordCount() - 1) {
+        runGuarded([records] { records->append(); });
+        return;
+    }
+    if (canEdit() && event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
+        runGuarded([records] {
+            if (!records->isEmpty() && dialogs().confirm(QStringLiteral("Delete record?")))
+                records->deleteRecord();
+        });
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::applyColumns() {
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const int width = i < m_columns.size() ? m_columns[i].width : 0;
+        setColumnWidth(i, width > 0 ? width : displayWidth(i));
+    }
+}
+
+void DBGrid::applyEditing() {
+    const bool editable = !m_readOnly && m_editing;
+    setEditTriggers(editable ? allEditTriggers : QAbstractItemView::NoEditTriggers);
+    m_model->setEditable(editable);
+    const QModelIndex current = currentIndex();
+    if (!editable && state() == QAbstractItemView::EditingState) {
+        // Close the open editor: leave the cell and come back without committing.
+        FlagScope following(m_following);
+        setCurrentIndex(QModelIndex());
+        setCurrentIndex(current);
+    } else if (editable && current.isValid()) {
+        edit(current); // the editor is always shown
+    }
+}
+
+void DBGrid::followDataset() {
+    const Dataset* records = m_model->dataset();
+    if (!records || !records->active() || m_model->columnCount() == 0)
+        return;
+    const int row = records->recNo();
+    const QModelIndex current = currentIndex();
+    if (row < 0 || row >= m_model->rowCount() || (current.isValid() && current.row() == row))
+        return;
+    FlagScope following(m_following);
+    setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : 0));
+}
+
+void DBGrid::moveDataset(const QModelIndex& current) {
+    Dataset* records = m_model->dataset();
+    if (m_following || !current.isValid() || !records || !records->active() ||
+        current.row() == records->recNo())
+        return;
+    runGuarded([records, row = current.row()] { records->setRecNo(row); });
+    followDataset(); // back to the dataset's row when the move was refused
+}
+
+int DBGrid::displayWidth(int column) const {
+    const QFontMetrics metrics = fontMetrics();
+    Dataset* records = m_model->dataset();
+    const int field = m_model->fieldIndex(column);
+    const int chars = records && field >= 0 ? displayChars(records->field(field).dataType()) : 10;
+    const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+    return std::max(metrics.horizontalAdvance(QLatin1Char('0')) * chars,
+                    metrics.horizontalAdvance(title)) +
+           8;
+}
+
+bool DBGrid::canEdit() const {
+    const Dataset* records = m_model->dataset();
+    return !m_readOnly && m_editing && records && records->active() && records->canModify();
+}
+
+// --- DBNavigator
+
+namespace {
+
+struct NavButtonLook {
+    const char* name;
+    const char16_t* glyph;
+    const char* hint;
+};
+
+const NavButtonLook navButtonLooks[] = {
+    {"First", u"|◀", "First record"},  {"Prior", u"◀", "Prior record"},
+    {"Next", u"▶", "Next record"},     {"Last", u"▶|", "Last record"},
+    {"Insert", u"+", "Insert record"}, {"Delete", u"−", "Delete record"},
+    {"Edit", u"▲", "Edit record"},     {"Post", u"✔", "Post edit"},
+    {"Cancel", u"✘", "Cancel edit"},   {"Refresh", u"↻", "Refresh data"},
+};
+
+} // namespace
+
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < int(std::size(navButtonLooks)); ++i) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(navButtonLooks[i].name));
+        button->setText(QString::fromUtf16(navButtonLooks[i].glyph));
+        button->setToolTip(QString::fromLatin1(navButtonLooks[i].hint));
+        button->setAccessibleName(button->toolTip());
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        row->addWidget(button);
+        m_buttons << button;
+        connect(button, &QToolButton::clicked, this,
+                [this, i] { runGuarded([this, i] { act(NavButton(i)); }); });
+    }
+    updateEnabled();
+}
+
+void DBNavigator::setDataSource(DataSource* source) {
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        connect(source, &DataSource::dataChange, this, &DBNavigator::updateEnabled);
+        connect(source, &DataSource::stateChange, this, &DBNavigator::updateEnabled);
+    }
+    updateEnabled();
+}
+
+DataSource* DBNavigator::dataSource() const {
+    return m_source;
+}
+
+void DBNavigator::setVisibleButtons(const QList<NavButton>& buttons) {
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setVisible(buttons.contains(NavButton(i)));
+}
+
+void DBNavigator::setButtonVisible(NavButton button, bool visible) {
+    m_buttons[int(button)]->setVisible(visible);
+}
+
+bool DBNavigator::buttonVisible(NavButton button) const {
+    return !m_buttons[int(button)]->isHidden();
+}
+
+void DBNavigator::setHints(const QStringList& hints) {
+    for (int i = 0; i < std::min(hints.size(), m_buttons.size()); ++i) {
+        m_buttons[i]->setToolTip(hints[i]);
+        m_buttons[i]->setAccessibleName(hints[i]);
+    }
+}
+
+QToolButton* DBNavigator::button(NavButton button) const {
+    return m_buttons[int(button)];
+}
+
+void DBNavigator::clickButton(NavButton button) {
+    m_buttons[int(button)]->click();
+}
+
+void DBNavigator::act(NavButton button) {
+    Dataset* records = m_source ? m_source->dataSet() : nullptr;
+    if (!records)
+        return;
+    switch (button) {
+    case NavButton::First:
+        records->first();
+        break;
+    case NavButton::Prior:
+        records->prior();
+        break;
+    case NavButton::Next:
+        records->next();
+        break;
+    case NavButton::Last:
+        records->last();
+        break;
+    case NavButton::Insert:
+        records->insert();
+        break;
+    case NavButton::Delete:
+        if (dialogs().confirm(QStringLiteral("Delete record?")))
+            records->deleteRecord();
+        break;
+    case NavButton::Edit:
+        records->edit();
+        break;
+    case NavButton::Post:
+        records->post();
+        break;
+    case NavButton::Cancel:
+        records->cancel();
+        break;
+    case NavButton::Refresh:
+        records->refresh();
+        break;
+    }
+    emit clicked(button);
+}
+
+void DBNavigator::updateEnabled() {
+    const Dataset* records = m_source ? m_source->dataSet() : nullptr;
+    const bool open = records && records->active();
+    const bool modify = open && records->canModify();
+    const bool changing = open && editing(records);
+    const int row = open ? records->recNo() : -1;
+    const int count = open ? records->recordCount() : 0;
+    const bool enabled[] = {
+        open && row > 0,
+        open && row > 0,
+        open && row < count - 1,
+        open && row < count - 1,
+        modify,
+        modify && count > 0,
+        modify && !changing,
+        modify && changing,
+        modify && changing,
+        open,
+    };
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setEnabled(enabled[i]);
+}

@@ -1,0 +1,57 @@
+#include "toolkit/Handlers.h"
+#include "data/DatabaseError.h"
+#include "text/TextFile.h"
+#include "toolkit/Dialogs.h"
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+
+void runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const SilentAbort&) {
+    } catch (const DatabaseError& error) {
+        dialogs().error(error.message());
+    } catch (const FileError& error) {
+        dialogs().error(error.message());
+    } catch (const std::exception& error) {
+        dialogs().error(QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Nothing may leave a handler into Qt's event loop.
+        dialogs().error(QStringLiteral("Unknown error"));
+    }
+}
+
+namespace {
+
+// Watches one input and the widgets its focus is handed to (a composed
+// control's inner editor), and runs the handler when the focus leaves for
+// another control of the program. Losing the focus to a pop-up or because
+// another window became active is no exit.
+class ExitWatcher : public QObject {
+public:
+    ExitWatcher(QWidget* widget, QObject* parent, std::function<void()> handler)
+        : QObject(parent), m_handler(std::move(handler)) {
+        for (QWidget* w = widget; w; w = w->focusProxy())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                runGuarded(m_handler);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+void onExit(QWidget* widget, QObject* context, std::function<void()> handler) {
+    new ExitWatcher(widget, context ? context : widget, std::move(handler));
+}

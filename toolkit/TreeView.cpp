@@ -1,0 +1,138 @@
+#include "toolkit/TreeView.h"
+#include <QHeaderView>
+
+TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(1);
+    header()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setReadOnly(false);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { emit changed(current); });
+}
+
+QTreeWidgetItem* TreeView::selected() const {
+    return currentItem();
+}
+
+void TreeView::setSelected(QTreeWidgetItem* node) {
+    setCurrentItem(node);
+}
+
+int TreeView::absoluteIndex(const QTreeWidgetItem* node) const {
+    if (!node)
+        return -1;
+    // Everything before the node in pre-order: for the node and each of its
+    // ancestors, the earlier siblings with their sub-trees, plus the ancestor itself.
+    int index = 0;
+    for (const QTreeWidgetItem* at = node; at; at = at->parent()) {
+        const QTreeWidgetItem* parent = at->parent();
+        const int place = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(at))
+                                 : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(at));
+        for (int i = 0; i < place; ++i) {
+            const QTreeWidgetItem* sibling = parent ? parent->child(i) : topLevelItem(i);
+            index += 1 + descendantCount(sibling);
+        }
+        if (parent)
+            index += 1;
+    }
+    return index;
+}
+
+QTreeWidgetItem* TreeView::nodeAt(int absoluteIndex) const {
+    if (absoluteIndex < 0)
+        return nullptr;
+    int left = absoluteIndex;
+    QTreeWidgetItem* parent = nullptr;
+    // Skip whole sub-trees until the one holding the index, then descend into it.
+    for (;;) {
+        const int children = parent ? parent->childCount() : topLevelItemCount();
+        bool descended = false;
+        for (int i = 0; i < children; ++i) {
+            QTreeWidgetItem* node = parent ? parent->child(i) : topLevelItem(i);
+            if (left == 0)
+                return node;
+            const int size = 1 + descendantCount(node);
+            if (left < size) {
+                left -= 1;
+                parent = node;
+                descended = true;
+                break;
+            }
+            left -= size;
+        }
+        if (!descended)
+            return nullptr;
+    }
+}
+
+int TreeView::nodeCount() const {
+    int count = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        count += 1 + descendantCount(topLevelItem(i));
+    return count;
+}
+
+int TreeView::descendantCount(const QTreeWidgetItem* node) const {
+    if (!node)
+        return 0;
+    int count = node->childCount();
+    for (int i = 0; i < node->childCount(); ++i)
+        count += descendantCount(node->child(i));
+    return count;
+}
+
+QTreeWidgetItem* TreeView::addChild(QTreeWidgetItem* parent, const QString& text) {
+    QTreeWidgetItem* node = newNode(text);
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
+    return node;
+}
+
+QTreeWidgetItem* TreeView::insertBefore(QTreeWidgetItem* node, const QString& text) {
+    if (!node)
+        return addChild(nullptr, text);
+    QTreeWidgetItem* created = newNode(text);
+    if (QTreeWidgetItem* parent = node->parent())
+        parent->insertChild(parent->indexOfChild(node), created);
+    else
+        insertTopLevelItem(indexOfTopLevelItem(node), created);
+    return created;
+}
+
+void TreeView::deleteNode(QTreeWidgetItem* node) {
+    delete node;
+}
+
+void TreeView::deleteChildren(QTreeWidgetItem* node) {
+    if (node)
+        qDeleteAll(node->takeChildren());
+}
+
+QTreeWidgetItem* TreeView::lastChild(const QTreeWidgetItem* node) const {
+    return node && node->childCount() > 0 ? node->child(node->childCount() - 1) : nullptr;
+}
+
+void TreeView::clearNodes() {
+    clear();
+}
+
+void TreeView::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+
+void TreeView::editNode(QTreeWidgetItem* node) {
+    if (node && !m_readOnly)
+        editItem(node);
+}
+
+QTreeWidgetItem* TreeView::newNode(const QString& text) const {
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    return node;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QTreeWidget>
+
+// Tree of named nodes in one column, as the classification window uses it.
+// A node's absolute index is its place, from 0, in a depth-first pre-order
+// walk of the whole tree, expanded or not. Node names are edited in place
+// (a click on the selected node, F2, or editNode) unless the tree is
+// read-only. changed(node) whenever the selected node changes (nullptr when
+// none is left). Nodes cannot be dragged.
+class TreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TreeView(QWidget* parent = nullptr);
+
+    QTreeWidgetItem* selected() const;
+    void setSelected(QTreeWidgetItem* node);
+
+    int absoluteIndex(const QTreeWidgetItem* node) const;   // -1 for nullptr
+    QTreeWidgetItem* nodeAt(int absoluteIndex) const;       // nullptr when out of range
+    int nodeCount() const;                                  // every node of the tree
+    int descendantCount(const QTreeWidgetItem* node) const; // nodes below, at all depths
+
+    // New last child of parent, or new last root node with parent nullptr.
+    QTreeWidgetItem* addChild(QTreeWidgetItem* parent, const QString& text);
+    // New node immediately before node, as its sibling (a root node before a root node).
+    QTreeWidgetItem* insertBefore(QTreeWidgetItem* node, const QString& text);
+    void deleteNode(QTreeWidgetItem* node); // with everything below it
+    void deleteChildren(QTreeWidgetItem* node);
+    QTreeWidgetItem* lastChild(const QTreeWidgetItem* node) const; // nullptr without children
+    void clearNodes();
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    void editNode(QTreeWidgetItem* node); // opens in-place editing; nothing when read-only
+
+signals:
+    void changed(QTreeWidgetItem* node);
+
+private:
+    QTreeWidgetItem* newNode(const QString& text) const;
+    bool m_readOnly = false;
+};
