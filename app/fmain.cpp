@@ -8,7 +8,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -204,6 +204,7 @@ void Tmain::N5Click() {
 }
 
 void Tmain::N6Click() {
+    // The loop ends at once; the windows are destroyed after it, without closing one by one.
     if (dialogs().confirm("Хотите выйти?"))
-        QApplication::quit();
+        QCoreApplication::exit(0);
 }
