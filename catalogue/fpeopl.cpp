@@ -1,0 +1,125 @@
+#include "catalogue/fpeopl.h"
+#include "data/DAT.h"
+#include "data/DatabaseError.h"
+#include "toolkit/Dialogs.h"
+
+Tpeopl* peopl = nullptr;
+
+namespace {
+
+const QString dpeopl = "select * from DPEOPL where ";
+
+CatalogueKind readerKind() {
+    CatalogueKind kind;
+    kind.kind = 2;
+    kind.windowName = "peopl";
+    kind.listName = "PQ";
+    kind.sourceName = "DPQ";
+    kind.listStatement = "SELECT * FROM DPEOPL";
+    kind.listDatabase = "WERT";
+    kind.attributeQuery = DataM->PQ;
+    kind.attributeSource = DataM->DPQ;
+    kind.numberColumn = "NUMBERP";
+    kind.archiveColumn = "NUMBERP";
+    kind.gridName = "PDBGrid1";
+    kind.viewHint = "Режим таблицы";
+    kind.searchHeading = "Поиск читателей в хранилище данных по заданным критериям:";
+    kind.archiveHint = "Метка вторичного поиска";
+    kind.attributeHeading = "  Поиск читателей по заданным признакам:";
+    kind.attributeSearchHint = "Выполнить поиск по признакам";
+    kind.giveHint = "Присвоить признак читателю";
+    kind.removeHint = "Удалить признак";
+    kind.navigatorButtons = {NavButton::First,  NavButton::Prior, NavButton::Next,
+                             NavButton::Last,   NavButton::Post,  NavButton::Cancel,
+                             NavButton::Refresh};
+    kind.editModeButtons = {NavButton::Insert, NavButton::Delete, NavButton::Edit, NavButton::Post};
+    kind.activationClosesLoanSearch = true;
+    kind.focusGridAfterSearch = true;
+    using enum CriterionInputs;
+    kind.criteria = {
+        {"Номер", Numbers, dpeopl + "numberP between :n1 and :n2"},
+        {"Код", Text, dpeopl + "TABNUMBER like :n "},
+        {"ФИО", Text, dpeopl + "nameP like :n"},
+        {"Место работы", Text, dpeopl + "JOB like :n"},
+        {"Должность", Text, dpeopl + "OCCUPATION like :n "},
+        {"Дата записи", Dates, dpeopl + "dataw between :n1 and :n2"},
+        {"Телефон 1", Text, dpeopl + "TELEPHON1 like :n "},
+        {"Книга", NumbersAndPeriod,
+         dpeopl + "NUMBERP IN (SELECT NUMBERP FROM DGIVE WHERE STATUS=TRUE AND NUMBERB between "
+                  ":n1 and :n2)",
+         dpeopl + "NUMBERP IN (SELECT NUMBERP FROM DGIVE WHERE NUMBERB between :n1 and :n2)"},
+        {"Год", Numbers, dpeopl + "YEARP between :n1 and :n2"},
+    };
+    return kind;
+}
+
+} // namespace
+
+Tpeopl::Tpeopl(QWidget* parent)
+    : CatalogueForm(readerKind(), parent), PQ(list()), DPQ(listSource()) {
+    buildRecordFields();
+    addRecordPanelControls({{221, 275}, {291, 271}, {220, 317}, {675, 224}, {467, 255}});
+    buildTableColumns();
+
+    PQ->afterInsert = [this](Dataset& dataSet) { PQAfterInsert(dataSet); };
+    PQ->beforeDelete = [this](Dataset& dataSet) { PQBeforeDelete(dataSet); };
+    DataM->PQ->setDataSource(DPQ);
+}
+
+Tpeopl::~Tpeopl() {
+    if (DataM && DataM->PQ->dataSource() == DPQ)
+        DataM->PQ->setDataSource(nullptr);
+    if (peopl == this)
+        peopl = nullptr;
+}
+
+void Tpeopl::buildRecordFields() {
+    placeRecordNumber({235, 24, 80, 21});
+    DBEdit1 = addEditField("DBEdit1", "NAMEP", "Фамилия  Имя Отчество ", {328, 24, 336, 23});
+    DBEdit2 = addEditField("DBEdit2", "TABNUMBER", "Табельный", {235, 64, 80, 23});
+    DBEdit3 = addEditField("DBEdit3", "JOB", "Место работы", {328, 64, 161, 23});
+    DBEdit4 = addEditField("DBEdit4", "OCCUPATION", "Должность", {504, 64, 161, 23});
+    DBEdit5 = addEditField("DBEdit5", "YEARP", "Год", {235, 108, 80, 23});
+    DBEdit6 = addEditField("DBEdit6", "SEX", "Пол", {328, 108, 33, 23});
+    // The registration date is changed only through the table view.
+    DBEdit7 = addEditField("DBEdit7", "DATAW", "Дата записи", {375, 108, 80, 23}, false);
+    DBEdit8 = addEditField("DBEdit8", "TELEPHON1", "Телефон 1", {475, 108, 80, 23});
+    DBEdit9 = addEditField("DBEdit9", "TELEPHON2", "Телефон 2", {584, 108, 80, 23});
+    DBEdit10 = addEditField("DBEdit10", "ADRESS", "Адрес", {235, 160, 429, 23});
+    DBMemo1 = addMemoField("DBMemo1", "PRIMAP", "Примечание", {235, 200, 429, 49});
+    setFirstTextField(DBEdit1);
+}
+
+void Tpeopl::buildTableColumns() {
+    const auto centre = Qt::AlignCenter;
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    grid->addColumn({"NUMBERP", "№", 50, left, left, true});
+    grid->addColumn({"TABNUMBER", "Таб. №", 0, left, centre});
+    grid->addColumn({"NAMEP", "Фамилия Имя Отчество", 225, left, centre});
+    grid->addColumn({"YEARP", "Год", 50, left, centre});
+    grid->addColumn({"SEX", "Пол", 30, left, centre});
+    grid->addColumn({"JOB", "Цех / работа", 150, left, centre});
+    grid->addColumn({"OCCUPATION", "Должность", 150, left, centre});
+    grid->addColumn({"TELEPHON1", "Телефон", 0, left, centre});
+    grid->addColumn({"ADRESS", "Адрес", 250, left, centre});
+    grid->addColumn({"PRIMAP", "Примечание", 150, left, centre});
+    grid->addColumn({"DATAW", "Дата", 70, left, centre});
+}
+
+void Tpeopl::PQAfterInsert(Dataset& dataSet) {
+    numberNewRecord(dataSet, "select max(numberP) ff from dPEOPL");
+}
+
+// A reader who holds books stays; the loans would lose their reader.
+void Tpeopl::PQBeforeDelete(Dataset& dataSet) {
+    Query& qd = *DataM->Qd;
+    qd.setSql("SELECT count(NUMBERG) ff FROM DGIVE WHERE NUMBERP=:N AND STATUS=TRUE");
+    qd.paramByName("N").setAsInteger(dataSet.fieldByName("NUMBERP").asInteger());
+    qd.open();
+    const int held = qd.fieldByName("ff").asInteger();
+    qd.close();
+    if (held != 0) {
+        dialogs().message("Выданы книги, не могу удалить");
+        throw SilentAbort();
+    }
+}
