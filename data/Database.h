@@ -49,6 +49,27 @@ public:
     // name, the default database. nullptr when none matches.
     static Database* find(const QString& nameOrAlias);
 
+    // For the data layer's datasets and transactions, not for windows.
+
+    // The statement reference ("schema"."table") of a foreign table file,
+    // attached on its first user and detached when the last one releases it.
+    // The table is the file's table named like the file, or its only table.
+    QString acquireForeign(const QString& filePath);
+    void releaseForeign(const QString& reference);
+
+    // Prepared batches: while any is open, executions run in one transaction,
+    // begun on demand and committed when the last batch ends or when an
+    // execution fails (commitBatch), unless an explicit transaction holds it.
+    void beginBatch();
+    void ensureBatchTransaction();
+    void commitBatch();
+    void endBatch();
+
+    // Explicit transactions (data/Transaction.h), nested as savepoints.
+    int beginTransaction(); // returns the nesting level, 0 outermost
+    void commitTransaction(int level);
+    void rollbackTransaction(int level) noexcept;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

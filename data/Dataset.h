@@ -28,6 +28,8 @@ public:
     explicit Dataset(QObject* parent = nullptr);
     ~Dataset() override;
 
+    struct Result; // the rows held in memory, known to the data layer only
+
     void setDatabaseName(const QString& nameOrAlias); // "WERT", "DAT" or "" (default)
     QString databaseName() const;
     Database* database() const; // resolved from the name; DatabaseError when none
@@ -38,8 +40,10 @@ public:
     bool active() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
 
-    // Cursor. eof() is true after next() from the last row or on an empty
-    // result; bof() after prior() from the first row or on an empty result.
+    // Cursor. eof() is true after next() from the last row, after last() and
+    // on an empty result; bof() after prior() from the first row, after
+    // first() and open(), and on an empty result. Moves that change the row
+    // emit dataChange(nullptr).
     void first();
     void next();
     void prior();
@@ -53,8 +57,8 @@ public:
 
     int fieldCount() const;
     Field& field(int index);
-    Field& fieldByName(const QString& name); // any case; DatabaseError "Field 'X' not found"
-    Field* findField(const QString& name);   // nullptr when absent
+    Field& fieldByName(const QString& name);   // any case; DatabaseError "Field 'X' not found"
+    Field* findField(const QString& name);     // nullptr when absent
     int fieldIndex(const QString& name) const; // -1 when absent
 
     // Values of any row without moving the cursor (for grids); the edit
@@ -86,13 +90,26 @@ signals:
 
 protected:
     // Subclasses produce the rows: run the selection and fill the result.
-    struct Result;
     virtual void openResult() = 0;
     virtual bool liveTarget() const = 0; // true when rows may be edited
     Result& result();
+    const Result& result() const;
     void setState(DatasetState state);
+    // Runs the selection again on an open dataset; keepPosition stays on the
+    // same row (by rowid where the result has them), else goes to the first.
+    void rerun(bool keepPosition);
 
 private:
+    void checkActive() const;
+    void checkCanModify() const;
+    void checkBrowseMode();
+    void beginInsert(int position);
+    void adoptResult();
+    void moveTo(int row, bool bof, bool eof);
+    bool editing() const;
+    int storedRow(int row) const;
+    std::vector<unsigned char> readRow(qint64 rowid);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     DatasetState m_state = DatasetState::Inactive;

@@ -9,7 +9,8 @@ class Dataset;
 
 // A column of a dataset, read and written on the dataset's current row (or on
 // its edit buffer while the dataset is being edited or inserted). Values are
-// held as QVariant: null, qint64, QString or QDate.
+// held as QVariant: null, qint64, QString, QDate, bool (logical columns) or
+// double (computed columns only).
 class Field {
 public:
     Field(Dataset* dataset, int index, const QString& name, FieldType type);

@@ -60,7 +60,7 @@ public:
     QString sql() const;
 
     int paramCount() const;
-    Param& param(int index); // DatabaseError when out of range
+    Param& param(int index);                 // DatabaseError when out of range
     Param& paramByName(const QString& name); // any case; DatabaseError "Parameter 'X' not found"
 
     void setRequestLive(bool live);
@@ -79,6 +79,8 @@ protected:
     bool liveTarget() const override;
 
 private:
+    void takeMasterValues();
+
     struct Impl;
     std::unique_ptr<Impl> q;
 };

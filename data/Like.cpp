@@ -1,0 +1,252 @@
+#include "data/Like.h"
+#include <QChar>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+// LIKE without regard to case for every alphabet, not only ASCII as SQLite's
+// own. Both sides are folded to lower case in UTF-8, then the folded pattern
+// is matched byte-wise, "_" taking one whole character. Cyrillic letters fold
+// inside their two-byte range, so the common cases never decode a character.
+
+namespace {
+
+int sequenceLength(unsigned char lead) {
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return 4;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// Lower-cases UTF-8 text into out (replacing its contents).
+void fold(const unsigned char* text, int size, std::string& out) {
+    out.clear();
+    out.reserve(size_t(size));
+    int i = 0;
+    while (i < size) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
+        const int length = sequenceLength(c);
+        if (length == 1 || i + length > size) {
+            out += char(c); // stray byte: kept as it is
+            ++i;
+            continue;
+        }
+        char32_t code = c & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (text[i + k] & 0x3F);
+        if (code >= 0x410 && code <= 0x42F)
+            code += 0x20; // А..Я
+        else if (code >= 0x400 && code <= 0x40F)
+            code += 0x50; // Ѐ..Џ, Ё among them
+        else if (code >= 0x80 && !(code >= 0x430 && code <= 0x45F))
+            code = QChar::toLower(code);
+        appendUtf8(out, code);
+        i += length;
+    }
+}
+
+// A folded pattern: runs of literal bytes, "_" (one character) and "%".
+struct Pattern {
+    enum Kind { Literal, One, Any };
+    struct Item {
+        Kind kind;
+        std::string text;
+    };
+    std::string source; // the pattern as given, to recognise it on the next row
+    std::string escape; // folded escape character, empty for none
+    std::vector<Item> items;
+    bool hasOne = false;
+};
+
+bool startsWith(const std::string& text, size_t at, const std::string& literal) {
+    return text.size() - at >= literal.size() &&
+           std::memcmp(text.data() + at, literal.data(), literal.size()) == 0;
+}
+
+void addLiteral(Pattern& pattern, const char* bytes, size_t size) {
+    if (pattern.items.empty() || pattern.items.back().kind != Pattern::Literal)
+        pattern.items.push_back({Pattern::Literal, {}});
+    pattern.items.back().text.append(bytes, size);
+}
+
+Pattern* compile(const unsigned char* text, int size, const std::string& escape) {
+    auto* pattern = new Pattern;
+    pattern->source.assign(reinterpret_cast<const char*>(text), size_t(size));
+    pattern->escape = escape;
+    std::string folded;
+    fold(text, size, folded);
+    size_t i = 0;
+    while (i < folded.size()) {
+        const unsigned char c = folded[i];
+        const size_t length = size_t(sequenceLength(c));
+        if (!escape.empty() && startsWith(folded, i, escape) && i + escape.size() < folded.size()) {
+            const size_t at = i + escape.size();
+            const size_t next = std::min(size_t(sequenceLength(folded[at])), folded.size() - at);
+            addLiteral(*pattern, folded.data() + at, next);
+            i = at + next;
+        } else if (c == '%') {
+            if (pattern->items.empty() || pattern->items.back().kind != Pattern::Any)
+                pattern->items.push_back({Pattern::Any, {}});
+            ++i;
+        } else if (c == '_') {
+            pattern->items.push_back({Pattern::One, {}});
+            pattern->hasOne = true;
+            ++i;
+        } else {
+            addLiteral(*pattern, folded.data() + i, length);
+            i += length;
+        }
+    }
+    return pattern;
+}
+
+// Patterns of literals and "%" only: anchored ends, the middle pieces found
+// leftmost in turn.
+bool matchAnyOnly(const Pattern& pattern, const std::string& text) {
+    const auto& items = pattern.items;
+    size_t first = 0;
+    size_t last = items.size();
+    size_t at = 0;
+    size_t end = text.size();
+    if (first < last && items[first].kind == Pattern::Literal) {
+        if (!startsWith(text, 0, items[first].text))
+            return false;
+        at = items[first].text.size();
+        ++first;
+    }
+    if (first == last)
+        return at == end;
+    if (items[last - 1].kind == Pattern::Literal) {
+        const std::string& tail = items[last - 1].text;
+        if (end - at < tail.size() ||
+            std::memcmp(text.data() + end - tail.size(), tail.data(), tail.size()) != 0)
+            return false;
+        end -= tail.size();
+        --last;
+    }
+    for (size_t k = first; k < last; ++k) {
+        if (items[k].kind != Pattern::Literal)
+            continue;
+        const std::string& piece = items[k].text;
+        const void* found = memmem(text.data() + at, end - at, piece.data(), piece.size());
+        if (!found)
+            return false;
+        at = size_t(static_cast<const char*>(found) - text.data()) + piece.size();
+    }
+    return true;
+}
+
+// The general case: greedy with a return to the last "%".
+bool matchGeneral(const Pattern& pattern, const std::string& text) {
+    const auto& items = pattern.items;
+    size_t p = 0;
+    size_t s = 0;
+    size_t starItem = size_t(-1);
+    size_t starText = 0;
+    while (s < text.size()) {
+        if (p < items.size() && items[p].kind == Pattern::One) {
+            s = std::min(text.size(), s + size_t(sequenceLength(text[s])));
+            ++p;
+        } else if (p < items.size() && items[p].kind == Pattern::Literal &&
+                   startsWith(text, s, items[p].text)) {
+            s += items[p].text.size();
+            ++p;
+        } else if (p < items.size() && items[p].kind == Pattern::Any) {
+            starItem = p++;
+            starText = s;
+        } else if (starItem != size_t(-1)) {
+            p = starItem + 1;
+            starText = std::min(text.size(), starText + size_t(sequenceLength(text[starText])));
+            s = starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < items.size() && items[p].kind == Pattern::Any)
+        ++p;
+    return p == items.size();
+}
+
+bool matches(const Pattern& pattern, const std::string& text) {
+    return pattern.hasOne ? matchGeneral(pattern, text) : matchAnyOnly(pattern, text);
+}
+
+void deletePattern(void* pattern) {
+    delete static_cast<Pattern*>(pattern);
+}
+
+bool sameSource(const Pattern* pattern, const unsigned char* text, int size,
+                const std::string& escape) {
+    return pattern && pattern->escape == escape && pattern->source.size() == size_t(size) &&
+           std::memcmp(pattern->source.data(), text, size_t(size)) == 0;
+}
+
+void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return; // NULL
+    std::string escape;
+    if (argc == 3) {
+        const unsigned char* e = sqlite3_value_text(argv[2]);
+        const int size = sqlite3_value_bytes(argv[2]);
+        if (!e || size == 0 || sequenceLength(e[0]) != size) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        fold(e, size, escape);
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_BLOB) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const unsigned char* patternText = sqlite3_value_text(argv[0]);
+    const int patternSize = sqlite3_value_bytes(argv[0]);
+    thread_local std::string text;
+    fold(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
+
+    // The pattern is compiled once per statement run and kept with the call site.
+    auto* cached = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
+    if (sameSource(cached, patternText, patternSize, escape)) {
+        sqlite3_result_int(context, matches(*cached, text));
+        return;
+    }
+    std::unique_ptr<Pattern> fresh(compile(patternText, patternSize, escape));
+    sqlite3_result_int(context, matches(*fresh, text));
+    sqlite3_set_auxdata(context, 0, fresh.release(), deletePattern);
+}
+
+} // namespace
+
+void registerLike(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "like", 2, flags, nullptr, like, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, flags, nullptr, like, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,377 @@
+#include "data/Query.h"
+#include "data/Database.h"
+#include "data/DatabaseError.h"
+#include "data/ResultSet.h"
+#include "data/Sqlite.h"
+#include "data/StatementAdapter.h"
+#include <QLocale>
+#include <climits>
+
+// Param
+
+void Param::setAsInteger(int value) {
+    m_type = FieldType::Integer;
+    m_value = qint64(value);
+}
+
+void Param::setAsSmallInt(int value) {
+    if (value < -32768 || value > 32767)
+        throw DatabaseError(
+            QString("Value %1 out of range for 16-bit parameter '%2'").arg(value).arg(m_name));
+    m_type = FieldType::SmallInt;
+    m_value = qint64(value);
+}
+
+void Param::setAsString(const QString& value) {
+    m_type = FieldType::Text;
+    m_value = value;
+}
+
+void Param::setAsDate(const QDate& value) {
+    m_type = FieldType::Date;
+    m_value = value.isValid() ? QVariant(value) : QVariant();
+}
+
+void Param::setAsDateTime(const QDateTime& value) {
+    setAsDate(value.date()); // dates are stored without their time
+}
+
+void Param::setAsBoolean(bool value) {
+    m_type = FieldType::Logical;
+    m_value = value;
+}
+
+void Param::setValue(const QVariant& value, FieldType type) {
+    m_type = type;
+    if (value.isNull()) {
+        m_value = QVariant();
+        return;
+    }
+    switch (type) {
+    case FieldType::Integer: {
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (!ok)
+            throw DatabaseError("'" + value.toString() + "' is not a valid integer value");
+        setAsInteger(int(number));
+        return;
+    }
+    case FieldType::SmallInt: {
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (!ok)
+            throw DatabaseError("'" + value.toString() + "' is not a valid integer value");
+        setAsSmallInt(int(qBound<qint64>(INT_MIN, number, qint64(INT_MAX))));
+        return;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        m_value = value.toString();
+        return;
+    case FieldType::Date: {
+        QDate date = value.toDate();
+        if (value.typeId() == QMetaType::QString) {
+            date = QLocale::system().toDate(value.toString(), QLocale::ShortFormat);
+            if (!date.isValid())
+                date = QDate::fromString(value.toString(), Qt::ISODate);
+            if (!date.isValid())
+                throw DatabaseError("'" + value.toString() + "' is not a valid date");
+        }
+        setAsDate(date);
+        return;
+    }
+    case FieldType::Logical:
+        setAsBoolean(value.toBool());
+        return;
+    case FieldType::Unknown:
+        m_value = value;
+        return;
+    }
+}
+
+void Param::clear() {
+    m_value = QVariant();
+}
+
+// Query
+
+namespace {
+
+// For each parameter of the statement (from 1), the index of the query's
+// parameter of that name, or -1.
+std::vector<int> bindingOf(sqlite3_stmt* statement, const std::vector<Param>& params) {
+    std::vector<int> binding;
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(statement, i);
+        int found = -1;
+        if (name && *name) {
+            const QString plain = QString::fromUtf8(name + 1);
+            for (size_t k = 0; k < params.size() && found < 0; ++k)
+                if (params[k].name().compare(plain, Qt::CaseInsensitive) == 0)
+                    found = int(k);
+        }
+        binding.push_back(found);
+    }
+    return binding;
+}
+
+void bindParams(sqlite3_stmt* statement, const std::vector<int>& binding,
+                const std::vector<Param>& params) {
+    for (size_t i = 0; i < binding.size(); ++i)
+        bindValue(statement, int(i + 1),
+                  binding[i] < 0 ? QVariant() : params[size_t(binding[i])].value());
+}
+
+FieldType paramType(FieldType fieldType) {
+    return fieldType == FieldType::Memo ? FieldType::Text : fieldType;
+}
+
+} // namespace
+
+struct Query::Impl {
+    QString text;
+    std::vector<Param> params;
+    bool requestLive = false;
+    QPointer<DataSource> master;
+    QMetaObject::Connection masterConnection;
+
+    // Between prepare() and unprepare().
+    Statement statement;
+    std::vector<ForeignLease> leases;
+    std::vector<int> binding;
+    QPointer<Database> batchDatabase;
+};
+
+Query::Query(QObject* parent) : Dataset(parent), q(std::make_unique<Impl>()) {}
+
+Query::~Query() {
+    unprepare();
+}
+
+void Query::setSql(const QString& text) {
+    close();
+    unprepare();
+    q->text = text;
+    // The data directory lets a quote inside the start folder's path be told
+    // from the quotes around a table path.
+    const Database* database = Database::find(databaseName());
+    const QStringList names =
+        StatementAdapter::parameterNames(text, database ? database->dataDirectory() : QString());
+    q->params.clear();
+    for (const QString& name : names)
+        q->params.emplace_back(name);
+}
+
+void Query::setSql(const QStringList& lines) {
+    setSql(lines.join('\n'));
+}
+
+void Query::addSql(const QString& line) {
+    setSql(q->text.isEmpty() ? line : q->text + '\n' + line);
+}
+
+void Query::clearSql() {
+    setSql(QString());
+}
+
+QString Query::sql() const {
+    return q->text;
+}
+
+int Query::paramCount() const {
+    return int(q->params.size());
+}
+
+Param& Query::param(int index) {
+    if (index < 0 || index >= paramCount())
+        throw DatabaseError(QString("Parameter index out of range: %1").arg(index));
+    return q->params[size_t(index)];
+}
+
+Param& Query::paramByName(const QString& name) {
+    for (Param& param : q->params)
+        if (param.name() == name)
+            return param;
+    for (Param& param : q->params)
+        if (param.name().compare(name, Qt::CaseInsensitive) == 0)
+            return param;
+    throw DatabaseError("Parameter '" + name + "' not found");
+}
+
+void Query::setRequestLive(bool live) {
+    q->requestLive = live;
+}
+
+bool Query::requestLive() const {
+    return q->requestLive;
+}
+
+void Query::openResult() {
+    Database* db = database();
+    takeMasterValues();
+    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
+    // A live selection over one table carries each row's rowid in front, for editing.
+    const bool live = q->requestLive && adapted.singleTable;
+    if (live)
+        adapted.sql.insert(adapted.selectEnd, " rowid,");
+    Statement statement(db->handle(), adapted.sql.toUtf8());
+    if (sqlite3_column_count(statement.get()) == 0)
+        throw DatabaseError("Error creating cursor handle");
+    bindParams(statement.get(), bindingOf(statement.get(), q->params), q->params);
+    fetchResult(statement.get(), result(), live);
+    result().leases = std::move(adapted.leases);
+}
+
+bool Query::liveTarget() const {
+    return result().editable();
+}
+
+void Query::takeMasterValues() {
+    Dataset* master = q->master ? q->master->dataSet() : nullptr;
+    if (!master || !master->active())
+        return;
+    for (Param& param : q->params)
+        if (Field* field = master->findField(param.name()))
+            param.setValue(field->value(), paramType(field->dataType()));
+}
+
+void Query::execSQL() {
+    if (prepared()) {
+        Database* db = q->batchDatabase;
+        if (!db)
+            throw DatabaseError("No database available");
+        db->ensureBatchTransaction();
+        bindParams(q->statement.get(), q->binding, q->params);
+        try {
+            while (q->statement.step()) {
+            }
+        } catch (...) {
+            // What the batch stored before the failing row stays stored.
+            db->commitBatch();
+            throw;
+        }
+        q->statement.reset();
+        return;
+    }
+    Database* db = database();
+    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
+    Statement statement(db->handle(), adapted.sql.toUtf8());
+    bindParams(statement.get(), bindingOf(statement.get(), q->params), q->params);
+    while (statement.step()) {
+    }
+}
+
+void Query::prepare() {
+    if (prepared())
+        return;
+    Database* db = database();
+    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
+    Statement statement(db->handle(), adapted.sql.toUtf8());
+    q->binding = bindingOf(statement.get(), q->params);
+    q->statement = std::move(statement);
+    q->leases = std::move(adapted.leases);
+    q->batchDatabase = db;
+    db->beginBatch();
+}
+
+void Query::unprepare() {
+    if (!prepared())
+        return;
+    q->statement.finalize();
+    if (q->batchDatabase)
+        q->batchDatabase->endBatch();
+    q->batchDatabase = nullptr;
+    q->leases.clear();
+    q->binding.clear();
+}
+
+bool Query::prepared() const {
+    return bool(q->statement);
+}
+
+void Query::setDataSource(DataSource* master) {
+    if (q->master == master)
+        return;
+    disconnect(q->masterConnection);
+    q->master = master;
+    if (!master)
+        return;
+    // Another master row means other parameter values: run again, as long as
+    // both are open. A field edited on the same row changes nothing here.
+    q->masterConnection = connect(master, &DataSource::dataChange, this, [this](const Field* f) {
+        Dataset* masterSet = q->master ? q->master->dataSet() : nullptr;
+        if (f || !active() || !masterSet || !masterSet->active())
+            return;
+        close();
+        open();
+    });
+}
+
+DataSource* Query::dataSource() const {
+    return q->master;
+}
+
+// Table
+
+struct Table::Impl {
+    QString name;
+    QString filter;
+    bool filtered = false;
+};
+
+Table::Table(QObject* parent) : Dataset(parent), t(std::make_unique<Impl>()) {}
+
+Table::~Table() = default;
+
+void Table::setTableName(const QString& name) {
+    close();
+    t->name = name;
+}
+
+QString Table::tableName() const {
+    return t->name;
+}
+
+void Table::setFilter(const QString& filter) {
+    if (t->filter == filter)
+        return;
+    t->filter = filter;
+    if (active() && t->filtered)
+        rerun(false);
+}
+
+QString Table::filter() const {
+    return t->filter;
+}
+
+void Table::setFiltered(bool filtered) {
+    if (t->filtered == filtered)
+        return;
+    t->filtered = filtered;
+    if (active())
+        rerun(false);
+}
+
+bool Table::filtered() const {
+    return t->filtered;
+}
+
+void Table::openResult() {
+    Database* db = database();
+    // A bare name ("DKPRZB", "DKPRZB.db") is a table file of the data directory.
+    const bool path = t->name.contains('/') || t->name.contains('\\');
+    std::vector<ForeignLease> leases;
+    const QString reference = StatementAdapter::tableReference(
+        path ? t->name : db->dataDirectory() + '/' + t->name, *db, leases);
+    QString sql = "SELECT rowid, * FROM " + reference;
+    if (t->filtered && !t->filter.trimmed().isEmpty())
+        sql += " WHERE (" + t->filter + ')';
+    Statement statement(db->handle(), sql.toUtf8());
+    fetchResult(statement.get(), result(), true);
+    result().leases = std::move(leases);
+}
+
+bool Table::liveTarget() const {
+    return result().editable();
+}

@@ -1,0 +1,351 @@
+#include "data/ResultSet.h"
+#include "data/Sqlite.h"
+#include <QDate>
+#include <QLocale>
+#include <cstring>
+
+namespace {
+
+constexpr size_t BlockSize = 256 * 1024;
+constexpr unsigned SmallLimit = 31; // lengths and numbers below this live in the tag byte
+
+void putVarint(std::vector<unsigned char>& out, quint64 value) {
+    while (value >= 0x80) {
+        out.push_back((unsigned char)(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back((unsigned char)value);
+}
+
+quint64 getVarint(const unsigned char*& p) {
+    quint64 value = 0;
+    int shift = 0;
+    while (*p & 0x80) {
+        value |= quint64(*p++ & 0x7F) << shift;
+        shift += 7;
+    }
+    return value | (quint64(*p++) << shift);
+}
+
+// Tag: kind in the low three bits, a small length or number (or SmallLimit:
+// a varint follows) in the high five.
+void putTagged(std::vector<unsigned char>& out, Cell::Kind kind, quint64 amount) {
+    if (amount < SmallLimit) {
+        out.push_back((unsigned char)(kind | (amount << 3)));
+    } else {
+        out.push_back((unsigned char)(kind | (SmallLimit << 3)));
+        putVarint(out, amount);
+    }
+}
+
+quint64 getTagged(const unsigned char*& p, Cell::Kind& kind) {
+    const unsigned char tag = *p++;
+    kind = Cell::Kind(tag & 7);
+    const unsigned amount = tag >> 3;
+    return amount < SmallLimit ? amount : getVarint(p);
+}
+
+quint64 zigzag(qint64 value) {
+    return (quint64(value) << 1) ^ quint64(value >> 63);
+}
+
+qint64 unzigzag(quint64 value) {
+    return qint64(value >> 1) ^ -qint64(value & 1);
+}
+
+// Declared column types as Database creates them (and the usual others).
+FieldType declaredFieldType(const char* declared) {
+    if (!declared)
+        return FieldType::Unknown;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.contains("BOOL"))
+        return FieldType::Logical;
+    if (type.contains("DATE"))
+        return FieldType::Date;
+    if (type.contains("CLOB") || type.contains("MEMO"))
+        return FieldType::Memo;
+    if (type.contains("INT"))
+        return FieldType::Integer;
+    if (type.contains("CHAR") || type.contains("TEXT"))
+        return FieldType::Text;
+    return FieldType::Unknown;
+}
+
+// A computed column takes the type of its values.
+FieldType typeOfCell(const Cell& cell) {
+    switch (cell.kind) {
+    case Cell::Integer:
+        return FieldType::Integer;
+    case Cell::Text:
+        return FieldType::Text;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+void settleComputedTypes(Dataset::Result& result) {
+    for (size_t c = 0; c < result.columns.size(); ++c) {
+        if (result.columns[c].type != FieldType::Unknown)
+            continue;
+        for (size_t r = 0; r < result.rows.size(); ++r) {
+            const Cell cell = cellAt(result.rows.row(r), int(c));
+            if (cell.kind != Cell::Null) {
+                result.columns[c].type = typeOfCell(cell);
+                break;
+            }
+        }
+    }
+}
+
+QString text(const char* value) {
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// The result is editable when each column comes straight from one table.
+QString sourceTable(sqlite3_stmt* statement, Dataset::Result& result) {
+    QString schema;
+    QString table;
+    for (int c = 1; c < sqlite3_column_count(statement); ++c) {
+        const QString columnSchema = text(sqlite3_column_database_name(statement, c));
+        const QString columnTable = text(sqlite3_column_table_name(statement, c));
+        const QString origin = text(sqlite3_column_origin_name(statement, c));
+        if (origin.isEmpty() || columnTable.isEmpty())
+            return {};
+        if (table.isEmpty()) {
+            schema = columnSchema;
+            table = columnTable;
+        } else if (schema != columnSchema || table != columnTable) {
+            return {};
+        }
+        result.columns[size_t(c - 1)].origin = origin;
+    }
+    return table.isEmpty() ? QString() : quoteIdentifier(schema) + '.' + quoteIdentifier(table);
+}
+
+} // namespace
+
+const unsigned char* RowStore::store(const std::vector<unsigned char>& encoded) {
+    const size_t size = encoded.size();
+    if (size > m_free) {
+        const size_t blockSize = std::max(BlockSize, size);
+        m_blocks.push_back(std::make_unique<unsigned char[]>(blockSize));
+        m_next = m_blocks.back().get();
+        m_free = blockSize;
+    }
+    unsigned char* row = m_next;
+    std::memcpy(row, encoded.data(), size);
+    m_next += size;
+    m_free -= size;
+    return row;
+}
+
+void RowStore::insert(size_t index, const std::vector<unsigned char>& encoded) {
+    m_rows.insert(m_rows.begin() + qsizetype(index), store(encoded));
+}
+
+void RowStore::replace(size_t index, const std::vector<unsigned char>& encoded) {
+    m_rows[index] = store(encoded);
+}
+
+void RowStore::erase(size_t index) {
+    m_rows.erase(m_rows.begin() + qsizetype(index));
+}
+
+void RowStore::clear() {
+    m_rows = {};
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_next = nullptr;
+    m_free = 0;
+}
+
+Cell cellAt(const unsigned char* row, int column) {
+    const unsigned char* p = row;
+    Cell cell;
+    for (int c = 0;; ++c) {
+        Cell::Kind kind;
+        const quint64 amount = getTagged(p, kind);
+        const bool wanted = c == column;
+        switch (kind) {
+        case Cell::Null:
+            break;
+        case Cell::Integer:
+            if (wanted)
+                cell.integer = unzigzag(amount);
+            break;
+        case Cell::Real:
+            if (wanted)
+                std::memcpy(&cell.real, p, sizeof cell.real);
+            p += sizeof(double);
+            break;
+        case Cell::Text:
+        case Cell::Blob:
+            if (wanted) {
+                cell.data = reinterpret_cast<const char*>(p);
+                cell.size = int(amount);
+            }
+            p += amount;
+            break;
+        }
+        if (wanted) {
+            cell.kind = kind;
+            return cell;
+        }
+    }
+}
+
+void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& out) {
+    const int count = sqlite3_column_count(statement);
+    for (int c = first; c < count; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_NULL:
+            out.push_back(Cell::Null);
+            break;
+        case SQLITE_INTEGER:
+            putTagged(out, Cell::Integer, zigzag(sqlite3_column_int64(statement, c)));
+            break;
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_column_double(statement, c);
+            out.push_back(Cell::Real);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+            out.insert(out.end(), bytes, bytes + sizeof value);
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto* bytes = sqlite3_column_text(statement, c);
+            const int size = sqlite3_column_bytes(statement, c);
+            putTagged(out, Cell::Text, quint64(size));
+            out.insert(out.end(), bytes, bytes + size);
+            break;
+        }
+        default: {
+            const auto* bytes =
+                static_cast<const unsigned char*>(sqlite3_column_blob(statement, c));
+            const int size = sqlite3_column_bytes(statement, c);
+            putTagged(out, Cell::Blob, quint64(size));
+            if (size > 0)
+                out.insert(out.end(), bytes, bytes + size);
+            break;
+        }
+        }
+    }
+}
+
+QVariant cellValue(const Cell& cell, FieldType type) {
+    switch (cell.kind) {
+    case Cell::Null:
+        return {};
+    case Cell::Integer:
+        if (type == FieldType::Logical)
+            return cell.integer != 0;
+        return cell.integer;
+    case Cell::Real:
+        return cell.real;
+    case Cell::Text: {
+        if (type == FieldType::Date) {
+            if (cell.size == 0)
+                return {};
+            const QDate date =
+                QDate::fromString(QString::fromLatin1(cell.data, qMin(cell.size, 10)), Qt::ISODate);
+            if (date.isValid() && cell.size == 10)
+                return date;
+        }
+        return QString::fromUtf8(cell.data, cell.size);
+    }
+    case Cell::Blob:
+        return QByteArray(cell.data, cell.size);
+    }
+    return {};
+}
+
+QString displayValue(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? "True" : "False";
+    case QMetaType::QDate:
+        return QLocale::system().toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::Double:
+        return QLocale::system().toString(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
+    }
+}
+
+void Dataset::Result::clear() {
+    columns.clear();
+    rows.clear();
+    rowids = {};
+    table.clear();
+    leases.clear();
+}
+
+void fetchResult(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst) {
+    const int first = rowidFirst ? 1 : 0;
+    const int count = sqlite3_column_count(statement);
+    for (int c = first; c < count; ++c)
+        result.columns.push_back({QString::fromUtf8(sqlite3_column_name(statement, c)),
+                                  declaredFieldType(sqlite3_column_decltype(statement, c)),
+                                  QString()});
+    if (rowidFirst)
+        result.table = sourceTable(statement, result);
+
+    std::vector<unsigned char> encoded;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        encoded.clear();
+        encodeRow(statement, first, encoded);
+        result.rows.insert(result.rows.size(), encoded);
+        if (result.editable())
+            result.rowids.push_back(sqlite3_column_int64(statement, 0));
+    }
+    if (rc != SQLITE_DONE)
+        throwSqliteError(sqlite3_db_handle(statement));
+    settleComputedTypes(result);
+}
+
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        return;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDate date = value.toDate();
+        if (!date.isValid()) {
+            sqlite3_bind_null(statement, index);
+            return;
+        }
+        const QByteArray iso = date.toString(Qt::ISODate).toLatin1();
+        sqlite3_bind_text(statement, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <sqlite3.h>
+
+// Thin RAII helpers over the SQLite C API for the data layer's own use.
+
+// Throws DatabaseError with the connection's last message.
+[[noreturn]] void throwSqliteError(sqlite3* db);
+
+// Runs statements without results ("BEGIN", "PRAGMA ..."); throws on failure.
+void execSql(sqlite3* db, const QByteArray& sql);
+
+// Identifier in double quotes, for names the program itself composes.
+QString quoteIdentifier(const QString& name);
+
+// A prepared statement, finalised with its owner.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const QByteArray& sql); // throws DatabaseError
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    bool step(); // true for a row, false when done; throws DatabaseError
+    void reset();
+    void bindText(int index, const QString& text);
+    void bindInt(int index, qint64 value);
+    void finalize();
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};

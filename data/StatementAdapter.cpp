@@ -1,0 +1,345 @@
+#include "data/StatementAdapter.h"
+#include "data/Database.h"
+#include "data/Sqlite.h"
+#include <QDir>
+#include <utility>
+
+ForeignLease::ForeignLease(Database* database, const QString& reference)
+    : m_database(database), m_reference(reference) {}
+
+ForeignLease::~ForeignLease() {
+    if (m_database && !m_reference.isEmpty())
+        m_database->releaseForeign(m_reference);
+}
+
+ForeignLease::ForeignLease(ForeignLease&& other) noexcept
+    : m_database(std::move(other.m_database)), m_reference(std::exchange(other.m_reference, {})) {}
+
+ForeignLease& ForeignLease::operator=(ForeignLease&& other) noexcept {
+    if (this != &other) {
+        if (m_database && !m_reference.isEmpty())
+            m_database->releaseForeign(m_reference);
+        m_database = std::move(other.m_database);
+        m_reference = std::exchange(other.m_reference, {});
+    }
+    return *this;
+}
+
+namespace {
+
+bool isSeparator(QChar c) {
+    return c == '/' || c == '\\';
+}
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
+// Characters of an unquoted path: up to blanks, brackets, commas and quotes.
+bool isPathChar(QChar c) {
+    return !c.isSpace() && c != '(' && c != ')' && c != ',' && c != ';' && c != '\'' && c != '"';
+}
+
+QString normalized(QString path) {
+    path.replace('\\', '/');
+    return path;
+}
+
+bool endsWithDb(const QString& path) {
+    return path.endsWith(".db", Qt::CaseInsensitive);
+}
+
+// Words after which a table is named.
+bool introducesTable(const QString& word) {
+    return word == "FROM" || word == "JOIN" || word == "INTO" || word == "UPDATE" ||
+           word == "TABLE";
+}
+
+// Words that end a FROM list.
+bool endsFromList(const QString& word) {
+    static const QStringList words{"WHERE",  "GROUP", "ORDER", "HAVING",    "LIMIT", "UNION",
+                                   "EXCEPT", "ON",    "USING", "INTERSECT", "WINDOW"};
+    return words.contains(word);
+}
+
+// Words at the top level that make a selection's rows other than its table's rows.
+bool breaksSingleTable(const QString& word) {
+    static const QStringList words{"GROUP", "UNION",  "INTERSECT", "EXCEPT",
+                                   "JOIN",  "HAVING", "WINDOW",    "VALUES"};
+    return words.contains(word);
+}
+
+class Scanner {
+public:
+    Scanner(const QString& text, const QString& dataDirectory, Database* database)
+        : m_text(text), m_dataDirectory(normalized(dataDirectory)), m_database(database) {}
+
+    void run();
+
+    QString out;
+    QStringList params;
+    std::vector<ForeignLease> leases;
+    bool singleTable() const { return m_firstWord == "SELECT" && m_simple && m_topTables == 1; }
+    qsizetype selectEnd = -1;
+
+private:
+    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
+    void significant(); // a token other than a word or a table
+    void word(qsizetype begin, qsizetype end);
+    void table(const QString& reference);
+    void countTable();
+    void tablePath(const QString& path);
+    qsizetype dataPathEnd(qsizetype quote) const;
+    qsizetype literalEnd(qsizetype quote, QChar close) const;
+    void openBracket();
+    void closeBracket();
+
+    const QString& m_text;
+    QString m_dataDirectory;
+    Database* m_database;
+
+    bool m_expectTable = false;
+    std::vector<bool> m_fromList{false}; // per bracket depth
+    QString m_firstWord;
+    bool m_afterSelect = false;
+    bool m_simple = true;
+    int m_topTables = 0;
+    qsizetype m_i = 0;
+
+    int depth() const { return int(m_fromList.size()) - 1; }
+};
+
+void Scanner::significant() {
+    m_expectTable = false;
+    m_afterSelect = false;
+}
+
+void Scanner::openBracket() {
+    if (m_expectTable && depth() == 0)
+        m_simple = false; // a sub-selection in the FROM list
+    significant();
+    m_fromList.push_back(false);
+}
+
+void Scanner::closeBracket() {
+    significant();
+    if (m_fromList.size() > 1)
+        m_fromList.pop_back();
+}
+
+void Scanner::word(qsizetype begin, qsizetype end) {
+    const QString upper = m_text.mid(begin, end - begin).toUpper();
+    out += m_text.mid(begin, end - begin);
+    if (depth() == 0) {
+        if (m_firstWord.isEmpty()) {
+            m_firstWord = upper;
+            if (upper == "SELECT") {
+                selectEnd = out.size();
+                m_afterSelect = true;
+                m_expectTable = false;
+                return;
+            }
+        } else if (m_afterSelect && upper == "DISTINCT") {
+            m_simple = false;
+        }
+        if (breaksSingleTable(upper))
+            m_simple = false;
+    }
+    m_afterSelect = false;
+    if (m_expectTable) {
+        countTable(); // a plain name: SQLite resolves it among the attached tables
+        return;
+    }
+    if (upper == "FROM")
+        m_fromList.back() = true;
+    else if (endsFromList(upper))
+        m_fromList.back() = false;
+    m_expectTable = introducesTable(upper);
+}
+
+void Scanner::table(const QString& reference) {
+    out += ' ' + reference + ' ';
+    countTable();
+}
+
+void Scanner::countTable() {
+    m_expectTable = false;
+    m_afterSelect = false;
+    if (depth() == 0 && m_fromList[0])
+        ++m_topTables;
+}
+
+void Scanner::tablePath(const QString& path) {
+    if (!m_database) { // only the parameters are wanted
+        table(QString());
+        return;
+    }
+    table(StatementAdapter::tableReference(path, *m_database, leases));
+}
+
+// End (the closing quote) of a quoted path that starts with the data
+// directory, or -1 when the text at the quote is no such path.
+qsizetype Scanner::dataPathEnd(qsizetype quote) const {
+    const qsizetype start = quote + 1;
+    const qsizetype prefix = m_dataDirectory.size();
+    if (prefix == 0 || m_text.size() < start + prefix + 1)
+        return -1;
+    for (qsizetype k = 0; k < prefix; ++k) {
+        const QChar a = m_text[start + k];
+        const QChar b = m_dataDirectory[k];
+        if (isSeparator(a) && isSeparator(b))
+            continue;
+        if (a.toCaseFolded() != b.toCaseFolded())
+            return -1;
+    }
+    if (!isSeparator(m_text[start + prefix]))
+        return -1;
+    return m_text.indexOf('\'', start + prefix + 1);
+}
+
+// End (the closing character) of a literal or quoted identifier, doubled
+// closing characters included; the text's end when unterminated.
+qsizetype Scanner::literalEnd(qsizetype quote, QChar close) const {
+    qsizetype i = quote + 1;
+    while (i < m_text.size()) {
+        if (m_text[i] == close) {
+            if (close != ']' && at(i + 1) == close) {
+                i += 2;
+                continue;
+            }
+            return i;
+        }
+        ++i;
+    }
+    return m_text.size() - 1;
+}
+
+void Scanner::run() {
+    const qsizetype size = m_text.size();
+    while (m_i < size) {
+        const QChar c = m_text[m_i];
+        if (c.isSpace()) {
+            out += c;
+            ++m_i;
+        } else if (c == '-' && at(m_i + 1) == '-') {
+            qsizetype end = m_text.indexOf('\n', m_i);
+            end = end < 0 ? size : end;
+            out += m_text.mid(m_i, end - m_i);
+            m_i = end;
+        } else if (c == '/' && at(m_i + 1) == '*') {
+            qsizetype end = m_text.indexOf("*/", m_i + 2);
+            end = end < 0 ? size : end + 2;
+            out += m_text.mid(m_i, end - m_i);
+            m_i = end;
+        } else if (c == '\'') {
+            qsizetype end = m_expectTable ? dataPathEnd(m_i) : -1;
+            if (end < 0)
+                end = literalEnd(m_i, '\'');
+            const QString content = m_text.mid(m_i + 1, end - m_i - 1);
+            if (m_expectTable && endsWithDb(content)) {
+                tablePath(content);
+            } else {
+                out += m_text.mid(m_i, end + 1 - m_i);
+                significant();
+            }
+            m_i = end + 1;
+        } else if (c == '"' || c == '[' || c == '`') {
+            const qsizetype end = literalEnd(m_i, c == '[' ? QChar(']') : c);
+            out += m_text.mid(m_i, end + 1 - m_i);
+            if (m_expectTable)
+                countTable();
+            else
+                significant();
+            m_i = end + 1;
+        } else if (c == ':' && isWordChar(at(m_i + 1))) {
+            qsizetype end = m_i + 1;
+            while (end < size && isWordChar(m_text[end]))
+                ++end;
+            const QString name = m_text.mid(m_i + 1, end - m_i - 1);
+            if (!params.contains(name, Qt::CaseInsensitive))
+                params << name;
+            out += m_text.mid(m_i, end - m_i);
+            significant();
+            m_i = end;
+        } else if (isWordChar(c) || (c == '.' && m_expectTable && isSeparator(at(m_i + 1)))) {
+            qsizetype end = m_i;
+            while (end < size && isWordChar(m_text[end]))
+                ++end;
+            if (m_expectTable && end < size && (isSeparator(m_text[end]) || m_text[end] == '.') &&
+                (isSeparator(m_text[end]) || isSeparator(at(end + 1)) || c == '.')) {
+                while (end < size && isPathChar(m_text[end]))
+                    ++end;
+                tablePath(m_text.mid(m_i, end - m_i));
+            } else if (c.isDigit()) {
+                out += m_text.mid(m_i, end - m_i);
+                significant();
+            } else {
+                word(m_i, end);
+            }
+            m_i = end;
+        } else {
+            out += c;
+            if (c == '(')
+                openBracket();
+            else if (c == ')')
+                closeBracket();
+            else if (c == ',') {
+                const bool inFromList = m_fromList.back();
+                significant();
+                m_expectTable = inFromList;
+                if (inFromList && depth() == 0)
+                    m_simple = false;
+            } else if (c != '.') {
+                significant();
+            }
+            ++m_i;
+        }
+    }
+}
+
+} // namespace
+
+namespace StatementAdapter {
+
+QString tableReference(const QString& path, Database& database, std::vector<ForeignLease>& leases) {
+    QString file = normalized(path);
+    const bool absolute = file.startsWith('/') || (file.size() > 1 && file[1] == ':');
+    if (!absolute)
+        file = database.startFolder() + '/' + file;
+    file = QDir::cleanPath(file);
+    const qsizetype slash = file.lastIndexOf('/');
+    const QString folder = file.left(slash);
+    QString name = file.mid(slash + 1);
+    if (endsWithDb(name))
+        name.chop(3);
+    if (folder.compare(normalized(database.dataDirectory()), Qt::CaseInsensitive) == 0) {
+        if (const TableDef* def = database.tableDef(name)) {
+            const QString schema = quoteIdentifier(def->name);
+            return schema + '.' + schema;
+        }
+    }
+    if (!endsWithDb(file))
+        file += ".db";
+    const QString reference = database.acquireForeign(file);
+    leases.emplace_back(&database, reference);
+    return reference;
+}
+
+QStringList parameterNames(const QString& text, const QString& dataDirectory) {
+    Scanner scanner(text, dataDirectory, nullptr);
+    scanner.run();
+    return scanner.params;
+}
+
+AdaptedStatement adapt(const QString& text, Database& database) {
+    Scanner scanner(text, database.dataDirectory(), &database);
+    scanner.run();
+    AdaptedStatement adapted;
+    adapted.sql = std::move(scanner.out);
+    adapted.leases = std::move(scanner.leases);
+    adapted.singleTable = scanner.singleTable();
+    adapted.selectEnd = scanner.selectEnd;
+    return adapted;
+}
+
+} // namespace StatementAdapter

@@ -1,0 +1,94 @@
+#include "EngineFixture.h"
+#include "data/DatabaseError.h"
+#include "data/Transaction.h"
+#include <sqlite3.h>
+
+namespace {
+
+// Rows of DICT as a second connection sees them: only what was committed.
+int committedRows(const QString& dataDirectory) {
+    sqlite3* db = nullptr;
+    sqlite3_open((dataDirectory + "/DICT.db").toUtf8().constData(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from DICT", -1, &statement, nullptr);
+    sqlite3_step(statement);
+    const int count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+}
+
+TEST_F(EngineTest, PreparedBatchRunsInOneTransactionCommittedAtUnprepare) {
+    auto insert = query("insert into DICT values(:K, :T, 1)");
+    insert->prepare();
+    EXPECT_TRUE(insert->prepared());
+    for (int k = 1; k <= 3; ++k) {
+        insert->paramByName("K").setAsInteger(k);
+        insert->paramByName("T").setAsString(QString("t%1").arg(k));
+        insert->execSQL();
+    }
+    EXPECT_EQ(committedRows(dataDirectory()), 0);
+    insert->unprepare();
+    EXPECT_EQ(committedRows(dataDirectory()), 3);
+}
+
+TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
+    auto insert = query("insert into DICT values(:K, 'x', 1)");
+    insert->prepare();
+    for (int k : {1, 2}) {
+        insert->paramByName("K").setAsInteger(k);
+        insert->execSQL();
+    }
+    insert->paramByName("K").setAsInteger(1);
+    try {
+        insert->execSQL();
+        FAIL() << "duplicate key accepted";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), "UNIQUE constraint failed: DICT.KOD");
+    }
+    EXPECT_EQ(committedRows(dataDirectory()), 2);
+    // Further executions go on in a transaction of their own.
+    insert->paramByName("K").setAsInteger(3);
+    insert->execSQL();
+    insert->unprepare();
+    EXPECT_EQ(committedRows(dataDirectory()), 3);
+}
+
+TEST_F(EngineTest, TransactionCommitsOrRollsBackAndNests) {
+    {
+        Transaction outer(database.get());
+        exec("insert into DICT values(1, 'a', 1)");
+        {
+            Transaction inner(database.get());
+            exec("insert into DICT values(2, 'b', 1)");
+        } // rolled back: row 2 goes
+        Transaction kept(database.get());
+        exec("insert into DICT values(3, 'c', 1)");
+        kept.commit();
+        EXPECT_EQ(committedRows(dataDirectory()), 0);
+        outer.commit();
+    }
+    EXPECT_EQ(scalarOf("select group_concat(KOD) from DICT").toString(), "1,3");
+    {
+        Transaction dropped(database.get());
+        exec("delete from DICT");
+    }
+    EXPECT_EQ(committedRows(dataDirectory()), 2);
+}
+
+TEST_F(EngineTest, TransactionInsideABatchIsPartOfIt) {
+    auto insert = query("insert into DICT values(:K, 'x', 1)");
+    insert->prepare();
+    insert->paramByName("K").setAsInteger(1);
+    insert->execSQL();
+    {
+        Transaction scope(database.get());
+        exec("insert into DICT values(2, 'y', 1)");
+        scope.commit();
+    }
+    EXPECT_EQ(committedRows(dataDirectory()), 0);
+    insert->unprepare();
+    EXPECT_EQ(committedRows(dataDirectory()), 2);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "EngineFixture.h"
+#include "data/DatabaseError.h"
+#include <QLocale>
+
+namespace {
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DatabaseError& error) {
+        return error.message().toStdString();
+    }
+    return "no error";
+}
+
+TEST_F(EngineTest, DatabaseIsFoundByNameAliasAndAsDefault) {
+    EXPECT_EQ(Database::find("engine"), database.get());
+    EXPECT_EQ(Database::find("ENG"), database.get());
+    EXPECT_EQ(Database::find(""), database.get());
+    EXPECT_EQ(Database::find("other"), nullptr);
+}
+
+TEST_F(EngineTest, FreshFolderGetsEveryTableFileWithItsEmptyTable) {
+    for (const char* name : {"BOOKS", "LIST", "DICT"}) {
+        EXPECT_TRUE(QFile::exists(dataDirectory() + "/" + name + ".db")) << name;
+        EXPECT_EQ(scalarOf(QString("select count(*) from ") + name).toInt(), 0) << name;
+    }
+}
+
+TEST_F(EngineTest, ParametersAreBoundWithTheirTypes) {
+    addBooks();
+    auto q = query("select NUMBERB from BOOKS where NUMBERB between :n1 and :N2 "
+                   "and DATAW between :d1 and :d2 and STATUS=:s and NAMEB like :t");
+    q->paramByName("N1").setAsSmallInt(1);
+    q->paramByName("n2").setAsInteger(5);
+    q->paramByName("D1").setAsDate(QDate(2024, 1, 10));
+    q->paramByName("d2").setAsDateTime(QDateTime(QDate(2024, 1, 10), QTime(23, 59)));
+    q->paramByName("s").setAsBoolean(true);
+    q->param(5).setAsString("%мир%");
+    q->open();
+    ASSERT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->fieldByName("numberb").asInteger(), 1);
+}
+
+TEST_F(EngineTest, ParameterErrors) {
+    auto q = query("select * from BOOKS where NUMBERB=:n");
+    EXPECT_EQ(messageOf([&] { q->paramByName("m"); }), "Parameter 'm' not found");
+    EXPECT_THROW(q->param(1), DatabaseError);
+    EXPECT_THROW(q->paramByName("n").setAsSmallInt(40000), DatabaseError);
+    // New text, new parameters with cleared values.
+    q->paramByName("n").setAsInteger(3);
+    q->setSql("select * from BOOKS where NUMBERB=:n and NAMEB=:k");
+    EXPECT_EQ(q->paramCount(), 2);
+    EXPECT_TRUE(q->paramByName("n").isNull());
+}
+
+TEST_F(EngineTest, CursorMovesAndCounts) {
+    addBooks();
+    auto q = query("select * from BOOKS order by NUMBERB");
+    q->open();
+    EXPECT_EQ(q->recordCount(), 3);
+    EXPECT_EQ(q->recNo(), 0);
+    EXPECT_TRUE(q->bof());
+    EXPECT_FALSE(q->eof());
+    q->next();
+    q->next();
+    EXPECT_EQ(q->fieldByName("NUMBERB").asInteger(), 3);
+    EXPECT_FALSE(q->eof());
+    q->next();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->recNo(), 2);
+    q->prior();
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_FALSE(q->bof());
+    q->first();
+    EXPECT_TRUE(q->bof());
+    q->prior();
+    EXPECT_EQ(q->recNo(), 0);
+    q->last();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->fieldByName("NUMBERB").asInteger(), 3);
+
+    int seen = 0;
+    for (q->first(); !q->eof(); q->next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    q->close();
+    EXPECT_EQ(q->recordCount(), 0);
+    EXPECT_EQ(q->recNo(), -1);
+}
+
+TEST_F(EngineTest, EmptyResultIsAtBothEnds) {
+    auto q = query("select * from BOOKS");
+    q->open();
+    EXPECT_TRUE(q->isEmpty());
+    EXPECT_TRUE(q->eof());
+    EXPECT_TRUE(q->bof());
+    EXPECT_EQ(q->recNo(), -1);
+    EXPECT_TRUE(q->fieldByName("NAMEB").isNull());
+    EXPECT_EQ(q->fieldByName("NAMEB").displayText(), "");
+}
+
+TEST_F(EngineTest, FieldsReadAsTheirTypes) {
+    addBooks();
+    auto q = query("select * from BOOKS order by NUMBERB");
+    q->open();
+    EXPECT_EQ(q->fieldByName("DATAW").dataType(), FieldType::Date);
+    EXPECT_EQ(q->fieldByName("STATUS").dataType(), FieldType::Logical);
+    EXPECT_EQ(q->fieldByName("ANNOT").dataType(), FieldType::Memo);
+    EXPECT_EQ(q->fieldByName("dataw").asDate(), QDate(2024, 1, 10));
+    EXPECT_EQ(q->fieldByName("DataW").displayText(),
+              QLocale::system().toString(QDate(2024, 1, 10), QLocale::ShortFormat));
+    EXPECT_EQ(q->fieldByName("DATAW").asString(), "10.01.2024"); // the tests' Russian locale
+    EXPECT_TRUE(q->fieldByName("STATUS").asBoolean());
+    EXPECT_EQ(q->fieldByName("NUMBERB").displayText(), "1");
+    EXPECT_EQ(q->fieldByName("ANNOT").asString(), "роман");
+    q->last();
+    EXPECT_FALSE(q->fieldByName("DATAW").asDate().isValid());
+    EXPECT_EQ(q->fieldByName("DATAW").displayText(), "");
+    EXPECT_EQ(q->displayTextAt(1, q->fieldIndex("NAMEB")), "Краткая история времени");
+    EXPECT_EQ(messageOf([&] { q->fieldByName("NOPE"); }), "Field 'NOPE' not found");
+}
+
+TEST_F(EngineTest, ComputedColumnsFollowTheirValues) {
+    addBooks();
+    EXPECT_EQ(scalarOf("select max(numberb) ff from BOOKS").toInt(), 3);
+    auto empty = query("select max(number) ff from LIST");
+    empty->open();
+    EXPECT_EQ(empty->fieldByName("FF").asInteger(), 0); // no rows: the maximum is empty
+
+    auto grouped = query("select COUNT(dataw) M, DATAW dd from BOOKS where dataw between :n1 "
+                         "and :n2 GROUP BY dataw");
+    grouped->paramByName("n1").setAsDate(QDate(2023, 1, 1));
+    grouped->paramByName("n2").setAsDate(QDate(2024, 12, 31));
+    grouped->open();
+    EXPECT_EQ(grouped->recordCount(), 2);
+    EXPECT_EQ(grouped->fieldByName("m").dataType(), FieldType::Integer);
+    EXPECT_EQ(grouped->fieldByName("dd").asDate(), QDate(2023, 5, 2));
+    EXPECT_EQ(grouped->fieldByName("M").asInteger(), 1);
+}
+
+TEST_F(EngineTest, ErrorsCarryTheEnginesMessage) {
+    addBooks();
+    const std::vector<std::pair<QString, std::string>> cases{
+        {"select * from NOPE", "no such table: NOPE"},
+        {"select NOPE from BOOKS", "no such column: NOPE"},
+        {"selec * from BOOKS", "near \"selec\": syntax error"},
+        {"", "No SQL statement available"},
+    };
+    for (const auto& [sql, message] : cases)
+        EXPECT_EQ(messageOf([&] { query(sql)->open(); }), message) << sql.toStdString();
+    EXPECT_EQ(messageOf([&] { exec("update NOPE set A=1"); }), "no such table: NOPE");
+
+    auto text = query("select NAMEB from BOOKS where NUMBERB=3");
+    text->open();
+    EXPECT_EQ(messageOf([&] { text->field(0).asInteger(); }),
+              "'Anna Karenina' is not a valid integer value");
+}
+
+TEST_F(EngineTest, LikeFoldsCyrillicAndLatinCase) {
+    addBooks();
+    struct Case {
+        QString pattern;
+        int count;
+    };
+    const std::vector<Case> cases{
+        {"%ИСТОРИЯ%", 1}, {"%история%", 1}, {"краткая%", 1},      {"%ВРЕМЕНИ", 1},
+        {"%и%", 2},       {"%anna%", 1},    {"ANNA_KARENINA", 1}, {"в_йна и мир", 1},
+        {"%", 3},         {"%ё%", 0},       {"война", 0},         {"_", 0},
+    };
+    auto q = query("select count(*) from BOOKS where NAMEB like :n");
+    for (const Case& c : cases) {
+        q->close();
+        q->paramByName("n").setAsString(c.pattern);
+        q->open();
+        EXPECT_EQ(q->field(0).asInteger(), c.count) << c.pattern.toStdString();
+    }
+    EXPECT_EQ(scalarOf("select 'ЁЛКА' like 'ёлка'").toInt(), 1);
+    EXPECT_EQ(scalarOf("select 'a%b' like 'A!%B' escape '!'").toInt(), 1);
+    EXPECT_EQ(scalarOf("select 'axb' like 'A!%B' escape '!'").toInt(), 0);
+    EXPECT_TRUE(scalarOf("select NULL like 'a'").isNull());
+}
+
+} // namespace
