@@ -102,13 +102,30 @@ QTreeWidgetItem* TreeView::insertBefore(QTreeWidgetItem* node, const QString& te
     return created;
 }
 
+// Qt drops the selection without telling when a sub-tree holding the
+// selected node goes; selecting the sub-tree's top first makes the removal
+// move the selection to a neighbour, with changed().
 void TreeView::deleteNode(QTreeWidgetItem* node) {
+    if (!node)
+        return;
+    if (isBelow(currentItem(), node))
+        setCurrentItem(node);
     delete node;
 }
 
 void TreeView::deleteChildren(QTreeWidgetItem* node) {
-    if (node)
-        qDeleteAll(node->takeChildren());
+    if (!node)
+        return;
+    if (isBelow(currentItem(), node))
+        setCurrentItem(node);
+    qDeleteAll(node->takeChildren());
+}
+
+bool TreeView::isBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
+    for (const QTreeWidgetItem* at = node ? node->parent() : nullptr; at; at = at->parent())
+        if (at == ancestor)
+            return true;
+    return false;
 }
 
 QTreeWidgetItem* TreeView::lastChild(const QTreeWidgetItem* node) const {

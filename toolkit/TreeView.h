@@ -32,11 +32,13 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void editNode(QTreeWidgetItem* node); // opens in-place editing; nothing when read-only
+    bool editingNode() const { return state() == QAbstractItemView::EditingState; }
 
 signals:
     void changed(QTreeWidgetItem* node);
 
 private:
     QTreeWidgetItem* newNode(const QString& text) const;
+    static bool isBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
     bool m_readOnly = false;
 };

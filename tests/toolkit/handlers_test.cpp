@@ -1,0 +1,131 @@
+#include "ToolkitTest.h"
+#include "data/DatabaseError.h"
+#include "text/TextFile.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Form.h"
+#include "toolkit/Handlers.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+using HandlersTest = ToolkitTest;
+
+struct ThrownCase {
+    const char* name;
+    std::function<void()> handler;
+    QStringList errors;
+};
+
+TEST_F(HandlersTest, EachKindOfErrorIsShownWithItsOwnMessage) {
+    const ThrownCase cases[] = {
+        {"database", [] { throw DatabaseError("no such table: DBOOK"); }, {"no such table: DBOOK"}},
+        {"file", [] { throw FileError("Cannot open file x.lbr"); }, {"Cannot open file x.lbr"}},
+        {"standard", [] { throw std::runtime_error("Ошибка ввода"); }, {"Ошибка ввода"}},
+        {"silent", [] { throw SilentAbort(); }, {}},
+        {"none", [] {}, {}},
+    };
+    for (const auto& c : cases) {
+        script->clearRecords();
+        runGuarded(c.handler);
+        EXPECT_EQ(script->errors, c.errors) << c.name;
+    }
+}
+
+TEST_F(HandlersTest, StepsBeforeTheErrorStayDone) {
+    int steps = 0;
+    runGuarded([&] {
+        ++steps;
+        throw DatabaseError("stop");
+        ++steps;
+    });
+    EXPECT_EQ(steps, 1);
+}
+
+TEST_F(HandlersTest, HandlersTakeTheSignalsArgumentsOrNone) {
+    QComboBox box;
+    box.addItems({"a", "b", "c"});
+    int withArgument = -1;
+    int without = 0;
+    onEvent(&box, &QComboBox::currentIndexChanged, &box, [&](int index) { withArgument = index; });
+    onEvent(&box, &QComboBox::currentIndexChanged, &box, [&] { ++without; });
+    std::function<void()> stored = [&] { ++without; };
+    onEvent(&box, &QComboBox::currentTextChanged, &box, stored);
+    box.setCurrentIndex(2);
+    EXPECT_EQ(withArgument, 2);
+    EXPECT_EQ(without, 2);
+}
+
+TEST_F(HandlersTest, HandlerStopsWhenItsContextIsDestroyed) {
+    QPushButton button;
+    int calls = 0;
+    auto context = std::make_unique<QObject>();
+    onEvent(&button, &QPushButton::clicked, context.get(), [&] { ++calls; });
+    button.click();
+    context.reset();
+    button.click();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HandlersTest, AnErrorInAWindowsHandlerReachesTheErrorBoxAndTheWindowStaysOpen) {
+    Form window;
+    auto* button = create<QPushButton>(&window, "BitBtn2", "Выдать");
+    onEvent(button, &QPushButton::clicked, &window,
+            [] { throw DatabaseError("database is locked"); });
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(script->errors, QStringList{"database is locked"});
+    EXPECT_TRUE(window.isVisible());
+    button->click(); // the window goes on working
+    EXPECT_EQ(script->errors.size(), 2);
+}
+
+class ExitTest : public HandlersTest {
+protected:
+    void SetUp() override {
+        HandlersTest::SetUp();
+        first = create<QLineEdit>(&window, "Edit1");
+        spin = create<SpinEdit>(&window, "SpinEdit1");
+        last = create<QLineEdit>(&window, "Edit2");
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(first);
+        layout->addWidget(spin);
+        layout->addWidget(last);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    Form window;
+    QLineEdit* first = nullptr;
+    SpinEdit* spin = nullptr;
+    QLineEdit* last = nullptr;
+};
+
+TEST_F(ExitTest, ExitRunsWhenTheFocusMovesToAnotherControl) {
+    int exits = 0;
+    onExit(first, &window, [&] { ++exits; });
+    first->setFocus();
+    last->setFocus();
+    EXPECT_EQ(exits, 1);
+    last->setFocus();
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ExitTest, ExitOfASpinEditRunsWhenItsEditorLosesTheFocus) {
+    int exits = 0;
+    onExit(spin, &window, [&] {
+        ++exits;
+        throw DatabaseError("checked");
+    });
+    spin->setFocus();
+    EXPECT_TRUE(spin->editor()->hasFocus());
+    last->setFocus();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(script->errors, QStringList{"checked"});
+}
+
+} // namespace
