@@ -478,6 +478,10 @@ struct ModeCase {
     bool issueDown, returnDown, issueEnabled, returnEnabled, noteEnabled, bookBoxEnabled;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DeskModes : public DeskTest,
                   public ::testing::WithParamInterface<std::tuple<ModeCase, bool>> {};
 
