@@ -51,7 +51,8 @@ QMenu* addMenu(QWidget* parent, const char* name, const QString& caption) {
 Tmain::Tmain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("main");
     setWindowTitle(" Кравун");
-    // A title bar without system menu or close box: only minimising is allowed.
+    // A title bar without close box: only minimising is allowed (Qt adds the system menu
+    // hint itself, as window managers want it for a minimise button).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint);
     setFont(fontOf({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));

@@ -74,7 +74,6 @@ TEST_F(AppTest, MainWindowTitleAndPanel) {
     EXPECT_EQ(fmain::main->windowTitle(), " Кравун");
     EXPECT_EQ(fmain::main->objectName(), "main");
     EXPECT_FALSE(fmain::main->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(fmain::main->windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(fmain::main->windowFlags() & Qt::WindowMinimizeButtonHint);
     ASSERT_NE(fmain::main->findChild<QWidget*>("GradP1"), nullptr);
 }
