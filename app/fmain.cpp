@@ -56,9 +56,6 @@ Tmain::Tmain(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint);
     setFont(fontOf({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
     buildClient();
     buildMenu();
     connectHandlers();

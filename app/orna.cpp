@@ -2,6 +2,7 @@
 #include "app/fmain.h"
 #include "toolkit/Dialogs.h"
 #include <QApplication>
+#include <QScreen>
 #include <exception>
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     int result = 1;
     try {
         createApplicationWindows();
+        // Sized to the screen first, for a display without a window manager to maximise it.
+        fmain::main->setGeometry(fmain::main->screen()->availableGeometry());
         fmain::main->showMaximized();
         result = QApplication::exec();
     } catch (const std::exception& error) {
