@@ -172,7 +172,8 @@ void Database::open() {
         throw DatabaseError("Cannot create directory " + QDir::toNativeSeparators(folder));
     // The main database is scratch memory; every table lives in its own attached file.
     if (sqlite3_open_v2(":memory:", &d->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                            SQLITE_OPEN_NOMUTEX, // one thread uses it
                         nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
         close();

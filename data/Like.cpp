@@ -24,54 +24,92 @@ int sequenceLength(unsigned char lead) {
     return 4;
 }
 
-void appendUtf8(std::string& out, char32_t code) {
+// Writes a code point as UTF-8 into out (at least four bytes); returns its length.
+int encodeUtf8(char32_t code, char* out) {
     if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+        out[0] = char(code);
+        return 1;
     }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
 }
 
-// Lower-cases UTF-8 text into out (replacing its contents).
+// The lower-case letter of a character, Cyrillic without asking Qt.
+char32_t lower(char32_t code) {
+    if (code >= 0x410 && code <= 0x42F)
+        return code + 0x20; // А..Я
+    if (code >= 0x400 && code <= 0x40F)
+        return code + 0x50; // Ѐ..Џ, Ё among them
+    if (code >= 0x430 && code <= 0x45F)
+        return code;
+    return QChar::toLower(code);
+}
+
+// Decodes the character at text[i] (length bytes, i + length <= size).
+char32_t decode(const unsigned char* text, int i, int length) {
+    char32_t code = text[i] & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k)
+        code = (code << 6) | (text[i + k] & 0x3F);
+    return code;
+}
+
+// Lower-cases UTF-8 text into out (replacing its contents). Nearly every
+// letter keeps its length, so the text is folded in place; should one not,
+// the rest is appended character by character.
 void fold(const unsigned char* text, int size, std::string& out) {
-    out.clear();
-    out.reserve(size_t(size));
+    out.resize(size_t(size));
+    char* o = out.data();
     int i = 0;
     while (i < size) {
         const unsigned char c = text[i];
         if (c < 0x80) {
-            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            *o++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
             ++i;
             continue;
         }
         const int length = sequenceLength(c);
         if (length == 1 || i + length > size) {
-            out += char(c); // stray byte: kept as it is
+            *o++ = char(c); // stray byte: kept as it is
             ++i;
             continue;
         }
-        char32_t code = c & (0xFF >> (length + 1));
-        for (int k = 1; k < length; ++k)
-            code = (code << 6) | (text[i + k] & 0x3F);
-        if (code >= 0x410 && code <= 0x42F)
-            code += 0x20; // А..Я
-        else if (code >= 0x400 && code <= 0x40F)
-            code += 0x50; // Ѐ..Џ, Ё among them
-        else if (code >= 0x80 && !(code >= 0x430 && code <= 0x45F))
-            code = QChar::toLower(code);
-        appendUtf8(out, code);
+        char encoded[4];
+        const int written = encodeUtf8(lower(decode(text, i, length)), encoded);
         i += length;
+        if (written == length) {
+            std::memcpy(o, encoded, size_t(written));
+            o += written;
+            continue;
+        }
+        out.resize(size_t(o - out.data()));
+        out.append(encoded, size_t(written));
+        while (i < size) {
+            const int next = sequenceLength(text[i]);
+            if (next == 1 || i + next > size) {
+                const unsigned char b = text[i++];
+                out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+                continue;
+            }
+            out.append(encoded, size_t(encodeUtf8(lower(decode(text, i, next)), encoded)));
+            i += next;
+        }
+        return;
     }
+    out.resize(size_t(o - out.data()));
 }
 
 // A folded pattern: runs of literal bytes, "_" (one character) and "%".

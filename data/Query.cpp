@@ -132,6 +132,7 @@ FieldType paramType(FieldType fieldType) {
 struct Query::Impl {
     QString text;
     std::vector<Param> params;
+    size_t lookupHint = 0;
     bool requestLive = false;
     QPointer<DataSource> master;
     QMetaObject::Connection masterConnection;
@@ -159,6 +160,7 @@ void Query::setSql(const QString& text) {
     const QStringList names =
         StatementAdapter::parameterNames(text, database ? database->dataDirectory() : QString());
     q->params.clear();
+    q->lookupHint = 0;
     for (const QString& name : names)
         q->params.emplace_back(name);
 }
@@ -189,10 +191,17 @@ Param& Query::param(int index) {
     return q->params[size_t(index)];
 }
 
+// Callers set parameters in the same order row after row: the search starts
+// after the one found last, so each is found at the first comparison.
 Param& Query::paramByName(const QString& name) {
-    for (Param& param : q->params)
-        if (param.name() == name)
-            return param;
+    const size_t count = q->params.size();
+    for (size_t k = 0; k < count; ++k) {
+        const size_t at = (q->lookupHint + k) % count;
+        if (q->params[at].name() == name) {
+            q->lookupHint = at + 1;
+            return q->params[at];
+        }
+    }
     for (Param& param : q->params)
         if (param.name().compare(name, Qt::CaseInsensitive) == 0)
             return param;

@@ -2,6 +2,7 @@
 #include "data/Sqlite.h"
 #include <QDate>
 #include <QLocale>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -333,8 +334,10 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
             sqlite3_bind_null(statement, index);
             return;
         }
-        const QByteArray iso = date.toString(Qt::ISODate).toLatin1();
-        sqlite3_bind_text(statement, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        char iso[16];
+        const int size =
+            std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+        sqlite3_bind_text(statement, index, iso, size, SQLITE_TRANSIENT);
         return;
     }
     case QMetaType::QByteArray: {

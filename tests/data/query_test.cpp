@@ -176,6 +176,9 @@ TEST_F(EngineTest, LikeFoldsCyrillicAndLatinCase) {
         EXPECT_EQ(q->field(0).asInteger(), c.count) << c.pattern.toStdString();
     }
     EXPECT_EQ(scalarOf("select 'ЁЛКА' like 'ёлка'").toInt(), 1);
+    EXPECT_EQ(scalarOf("select 'ÄÖÜ №5' like 'äöü №_'").toInt(), 1);
+    // A letter whose lower case is shorter in UTF-8, with more to fold after it.
+    EXPECT_EQ(scalarOf("select 'ẞTRASSE МОСКВА' like 'ßtrasse москва'").toInt(), 1);
     EXPECT_EQ(scalarOf("select 'a%b' like 'A!%B' escape '!'").toInt(), 1);
     EXPECT_EQ(scalarOf("select 'axb' like 'A!%B' escape '!'").toInt(), 0);
     EXPECT_TRUE(scalarOf("select NULL like 'a'").isNull());

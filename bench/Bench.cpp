@@ -1,0 +1,66 @@
+#include "Bench.h"
+#include "data/DAT.h"
+#include <QElapsedTimer>
+#include <limits>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+
+std::vector<Measurement>& registry() {
+    static std::vector<Measurement> list;
+    return list;
+}
+
+} // namespace
+
+bool addMeasurement(Measurement measurement) {
+    registry().push_back(std::move(measurement));
+    return true;
+}
+
+const std::vector<Measurement>& measurements() {
+    return registry();
+}
+
+double bestSeconds(int runs, const std::function<void()>& work,
+                   const std::function<void()>& prepare) {
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < runs; ++run) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+qint64 heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+DirectConnection::DirectConnection() {
+    if (sqlite3_open(":memory:", &m_db) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    const QString folder = DataM->Database1->dataDirectory();
+    for (const TableDef& table : DataM->Database1->tables()) {
+        const QByteArray sql = "ATTACH DATABASE '" +
+                               (folder + '/' + table.name + ".db").toUtf8().replace("'", "''") +
+                               "' AS " + table.name.toUtf8();
+        exec(sql.constData());
+        exec(("PRAGMA " + table.name.toUtf8() + ".synchronous=NORMAL").constData());
+    }
+}
+
+DirectConnection::~DirectConnection() {
+    sqlite3_close_v2(m_db);
+}
+
+void DirectConnection::exec(const char* sql) {
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+
+// The benchmark program runs a list of named measurements, one after another,
+// over one large library built once in a temporary start folder
+// (bench/LibraryBuilder.h; DataM is set and the folder is current). Each
+// measurement returns its ratio R, the program's time (or memory) over
+// SQLite's doing the same work directly, and is printed as
+//   NAME: ratio R (target T)
+// A measurement throws when it cannot run; the program then exits non-zero.
+// Measurements leave the library as they found it.
+struct Measurement {
+    QString name;
+    double target;
+    std::function<double()> run;
+};
+
+// Adds a measurement; call it from a static initialiser in its own file:
+//   static const bool registered = addMeasurement({"desk issue", 1.5, [] { ...; return r; }});
+bool addMeasurement(Measurement measurement);
+const std::vector<Measurement>& measurements();
+
+// Seconds taken by the fastest of `runs` runs of work; prepare (untimed)
+// runs before each, e.g. to undo what the previous run stored.
+double bestSeconds(int runs, const std::function<void()>& work,
+                   const std::function<void()>& prepare = {});
+
+// Bytes the process holds on the heap now (small and mapped blocks).
+qint64 heapInUse();
+
+// A plain SQLite connection over the library's table files, as SQLite is used
+// without this program: every table file attached under its table's name (so
+// the program's plain table names work), SQLite's own LIKE,
+// synchronous=NORMAL like the program's.
+class DirectConnection {
+public:
+    DirectConnection();
+    ~DirectConnection();
+    DirectConnection(const DirectConnection&) = delete;
+    DirectConnection& operator=(const DirectConnection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    void exec(const char* sql); // throws std::runtime_error
+
+private:
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,35 @@
+#include "Bench.h"
+#include "LibraryBuilder.h"
+#include "support/locale_setup.h"
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+// Builds the large library once, then runs every registered measurement.
+// Exits non-zero when the library cannot be built or a measurement cannot run.
+int main(int argc, char** argv) {
+    prepareTestEnvironment();     // offscreen windows, Russian locale, as in the tests
+    QApplication app(argc, argv); // measurements of windows need one
+    QLocale::setDefault(QLocale::system());
+    int failures = 0;
+    try {
+        TestLibrary library;
+        buildLibrary();
+        for (const Measurement& measurement : measurements()) {
+            try {
+                const double ratio = measurement.run();
+                std::printf("%s: ratio %.2f (target %g)\n", qPrintable(measurement.name), ratio,
+                            measurement.target);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s: could not run: %s\n", qPrintable(measurement.name),
+                             error.what());
+                ++failures;
+            }
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orna_bench: could not build the library: %s\n", error.what());
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}
