@@ -106,10 +106,12 @@ signals:
 protected:
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColumns();
     void applyEditing();
+    void fitRowsToFont();
     void followDataset();
     void moveDataset(const QModelIndex& current);
     int displayWidth(int column) const;

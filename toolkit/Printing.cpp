@@ -53,10 +53,13 @@ PrinterPage::PrinterPage(QPrinter& printer, const QFont& font)
     : m_printer(printer), m_font(pageFont(font)) {}
 
 void PrinterPage::begin() {
-    if (!m_painter.begin(&m_printer))
-        throw FileError(QStringLiteral("Cannot start printing on %1")
-                            .arg(m_printer.printerName().isEmpty() ? m_printer.outputFileName()
-                                                                   : m_printer.printerName()));
+    if (!m_painter.begin(&m_printer)) {
+        const QString target = m_printer.printerName().isEmpty() ? m_printer.outputFileName()
+                                                                 : m_printer.printerName();
+        throw FileError(target.isEmpty()
+                            ? QStringLiteral("No printer is installed")
+                            : QStringLiteral("Cannot start printing on %1").arg(target));
+    }
     m_painter.setFont(m_font);
 }
 

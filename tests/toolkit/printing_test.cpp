@@ -90,6 +90,21 @@ TEST(PrinterPage, PrintsToAPdfPrinterPageByPage) {
     EXPECT_EQ(bytes.count("/Type /Page\n"), 2);
 }
 
+TEST(PrinterPage, APrinterThatCannotStartIsAFileError) {
+    QPrinter pdf;
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName("/nonexistent/folder/out.pdf");
+    PrinterPage page(pdf, QFont());
+    TextPrinter device(page);
+    try {
+        device.open();
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.message(), "Cannot start printing on /nonexistent/folder/out.pdf");
+    }
+    EXPECT_FALSE(device.isOpen());
+}
+
 TEST(Printer, OrientationAndFontAreKept) {
     Printer& shared = printer();
     shared.setOrientation(QPageLayout::Landscape);
