@@ -65,6 +65,10 @@ CatalogueForm::CatalogueForm(const CatalogueKind& kind, QWidget* parent)
     : Form(parent), m_kind(kind), m_list(new Query(this)), m_source(new DataSource(m_list, this)) {
     setObjectName(kind.windowName);
     setFrameless(true);
+    // The controls are placed for a small dialog font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     m_list->setObjectName(kind.listName);
     m_list->setDatabaseName(kind.listDatabase);
     m_list->setSql(kind.listStatement);
@@ -141,10 +145,10 @@ void CatalogueForm::buildWorkArea() {
 void CatalogueForm::buildSearchPanel() {
     StaticText1 = ::create<QLabel>(Panel2, "StaticText1", m_kind.searchHeading);
     StaticText1->setWordWrap(true);
-    StaticText1->setGeometry(4, 4, 205, 32);
+    StaticText1->setGeometry(4, 4, 205, 30);
 
     BTabControl1 = ::create<TabControl>(Panel2, "BTabControl1");
-    BTabControl1->setGeometry(2, 38, 209, 200);
+    BTabControl1->setGeometry(2, 36, 209, 200);
     for (const Criterion& criterion : m_kind.criteria)
         BTabControl1->addTab(criterion.caption);
     BTabControl1->setTabIndex(0);
@@ -176,20 +180,21 @@ void CatalogueForm::buildSearchPanel() {
 
     CheckBox1 = ::create<QCheckBox>(BTabControl1, "CheckBox1", "Поиск в \"Архиве\"");
     CheckBox1->setToolTip(m_kind.archiveHint);
-    CheckBox1->setGeometry(9, 168, 116, 20);
+    CheckBox1->setGeometry(9, 168, 119, 20);
     CheckBox1->setEnabled(false);
     BBitBtn3 = createButton(BTabControl1, "BBitBtn3", "Поиск", "Выполнить поиск");
     BBitBtn3->setGeometry(128, 167, 75, 24);
 
     StaticText2 = ::create<QLabel>(Panel2, "StaticText2", m_kind.attributeHeading);
-    StaticText2->setGeometry(4, 244, 205, 20);
+    StaticText2->setWordWrap(true);
+    StaticText2->setGeometry(4, 240, 205, 28);
     CLB = ::create<DBGrid>(Panel2, "CLB");
     CLB->setDataSource(DataM->DTSPR);
     CLB->addColumn({"TEXT", "Название признака", 174});
     CLB->setReadOnly(true);
-    CLB->setGeometry(4, 266, 205, 150);
+    CLB->setGeometry(4, 270, 205, 150);
     BitBtn2 = createButton(Panel2, "BitBtn2", "Поиск", m_kind.attributeSearchHint);
-    BitBtn2->setGeometry(134, 422, 75, 24);
+    BitBtn2->setGeometry(134, 426, 75, 24);
 }
 
 void CatalogueForm::buildNavigator() {
@@ -205,7 +210,9 @@ void CatalogueForm::buildTableView() {
     grid->setDataSource(m_source);
     grid->setReadOnly(true);
     setInfoBackground(grid);
-    grid->setFont(QFont("Times New Roman"));
+    QFont times = font();
+    times.setFamily("Times New Roman");
+    grid->setFont(times);
 }
 
 void CatalogueForm::buildPopupMenu() {
@@ -249,7 +256,7 @@ DBEdit* CatalogueForm::addEditField(const QString& name, const QString& column,
     if (captionPlace == CaptionPlace::Above) {
         createCaption(PB1, caption, field, geometry.x(), geometry.y() - captionHeight);
     } else {
-        const int width = fontMetrics().horizontalAdvance(caption) + 6;
+        const int width = fontMetrics().horizontalAdvance(caption) + 4;
         createCaption(PB1, caption, field, geometry.x() - width, geometry.y() + 4);
     }
     if (editable)
