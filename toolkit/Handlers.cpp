@@ -25,29 +25,38 @@ void runGuarded(const std::function<void()>& handler) {
 namespace {
 
 // Watches one input and the widgets its focus is handed to (a composed
-// control's inner editor), and runs the handler when the focus leaves for
+// control's inner editor), and runs the handler when the focus leaves it for
 // another control of the program. Losing the focus to a pop-up or because
-// another window became active is no exit.
+// another window became active is no exit; nor is a focus-out of an input
+// that never had the focus (Qt sends one when a handler moves the focus away
+// while the focus is still on its way to the input).
 class ExitWatcher : public QObject {
 public:
     ExitWatcher(QWidget* widget, QObject* parent, std::function<void()> handler)
         : QObject(parent), m_handler(std::move(handler)) {
-        for (QWidget* w = widget; w; w = w->focusProxy())
+        for (QWidget* w = widget; w; w = w->focusProxy()) {
             w->installEventFilter(this);
+            m_focused = m_focused || w->hasFocus();
+        }
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusIn) {
+            m_focused = true;
+        } else if (event->type() == QEvent::FocusOut && m_focused) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                m_focused = false;
                 runGuarded(m_handler);
+            }
         }
         return false;
     }
 
 private:
     std::function<void()> m_handler;
+    bool m_focused = false;
 };
 
 } // namespace

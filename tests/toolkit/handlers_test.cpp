@@ -128,4 +128,25 @@ TEST_F(ExitTest, ExitOfASpinEditRunsWhenItsEditorLosesTheFocus) {
     EXPECT_EQ(script->errors, QStringList{"checked"});
 }
 
+TEST_F(ExitTest, AnInputThatNeverHadTheFocusDoesNotExit) {
+    // The search panel: leaving the to-number sends the focus on to the button.
+    auto* from = spin;
+    auto* to = create<SpinEdit>(&window, "BSpinEdit4");
+    auto* button = create<QPushButton>(&window, "BBitBtn3");
+    window.layout()->addWidget(to);
+    window.layout()->addWidget(button);
+    to->show();
+    button->show();
+    onExit(from, &window, [&] { to->setText(from->text()); });
+    onExit(to, &window, [&] { button->setFocus(); });
+    from->setFocus();
+    from->setText("5");
+    to->setFocus();
+    EXPECT_EQ(to->text(), "5");
+    to->setText("9");
+    from->setFocus(); // the to-number's exit takes the focus away before from has it
+    EXPECT_EQ(to->text(), "9");
+    EXPECT_TRUE(button->hasFocus());
+}
+
 } // namespace
