@@ -1,0 +1,98 @@
+// The book window's title search: from the click on "Поиск" to the count in
+// the status line, the archive rewrite included, against SQLite running the
+// same selection and storing the same archive rows in one transaction.
+#include "Bench.h"
+#include "LibraryBuilder.h"
+#include "catalogue/FBOOK.h"
+#include "data/DAT.h"
+#include "toolkit/ScriptedDialogs.h"
+#include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const int TitleTab = 2;
+const int HalfTheBooks = 50000;
+
+void check(bool ok, const std::string& what) {
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+sqlite3_stmt* prepare(DirectConnection& direct, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(direct.handle(), sql, -1, &statement, nullptr) == SQLITE_OK,
+          sqlite3_errmsg(direct.handle()));
+    return statement;
+}
+
+// SQLite alone: the selection stepped to its end with every value read, then
+// the archive of the book kind replaced by the numbers found.
+int searchDirect(DirectConnection& direct) {
+    sqlite3_stmt* select = prepare(direct, "select * from dbook where nameb like ?");
+    const QByteArray pattern = ('%' + HalfTitleWord + '%').toUtf8();
+    sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+    const int columns = sqlite3_column_count(select);
+    std::vector<int> numbers;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        numbers.push_back(sqlite3_column_int(select, 0));
+        for (int c = 1; c < columns; ++c)
+            if (sqlite3_column_type(select, c) == SQLITE_TEXT)
+                sqlite3_column_text(select, c);
+            else
+                sqlite3_column_int64(select, c);
+    }
+    sqlite3_finalize(select);
+
+    direct.exec("BEGIN");
+    direct.exec("delete from DARXB where KOD=1");
+    sqlite3_stmt* insert = prepare(direct, "insert into DARXB values(1,?)");
+    for (int number : numbers) {
+        sqlite3_bind_int(insert, 1, number);
+        check(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    direct.exec("COMMIT");
+    return int(numbers.size());
+}
+
+int archivedBooks() {
+    Query count;
+    count.setSql("select count(*) ff from DARXB where KOD=1");
+    count.open();
+    return count.fieldByName("ff").asInteger();
+}
+
+double titleSearch() {
+    installScriptedDialogs(); // the window is shown without waiting for it to close
+    WorkArea = {0, 0, 560, 1000};
+    EditAllowed = 0;
+    double program = 0;
+    {
+        TBOOK window;
+        dialogs().showModal(window);
+        window.BTabControl1->clickTab(TitleTab);
+        window.BEdit5->setText(HalfTitleWord);
+        program = bestSeconds(3, [&] { window.BBitBtn3->click(); });
+        check(window.StatusBar1->panelText(0) == "   Выбрано  50000   записей",
+              "status line: " + window.StatusBar1->panelText(0).toStdString());
+        check(archivedBooks() == HalfTheBooks, "archive holds " + std::to_string(archivedBooks()));
+        window.close();
+    }
+    setDialogs(nullptr);
+
+    DirectConnection direct;
+    int found = 0;
+    const double sqlite = bestSeconds(3, [&] { found = searchDirect(direct); });
+    check(found == HalfTheBooks, "SQLite found " + std::to_string(found));
+    direct.exec("delete from DARXB where KOD=1");
+    std::fprintf(stderr, "  %d books: window %.3f s, SQLite %.3f s\n", found, program, sqlite);
+    return program / sqlite;
+}
+
+const bool registered = addMeasurement(
+    {"book window title search finding 50000 books, archive rewrite and count", 1.5, titleSearch});
+
+} // namespace
