@@ -2,12 +2,16 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -140,6 +144,32 @@ TEST_F(FormTest, EnterAndEscapeNeitherClickNorClose) {
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(FormTest, ARightClickAnywhereOpensThePopupMenu) {
+    window.addPopupItem("N2", "Редакция", QKeySequence(Qt::Key_F4), [] {});
+    auto* label = create<QLabel>(&window, "Label1", "Номер");
+    window.layout()->addWidget(label);
+    showActive();
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened)
+            opened->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &click);
+    EXPECT_EQ(opened, window.popupMenu());
+}
+
+TEST_F(FormTest, TheRealModalShowingEndsWhenTheWindowCloses) {
+    setDialogs(nullptr);
+    QTimer::singleShot(0, [&] { window.close(); });
+    dialogs().showModal(window);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(closings, 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(FormTest, BoundsPlaceTheWindow) {
