@@ -353,6 +353,19 @@ TEST_F(BookSearch, LeavingTheFromNumberCopiesItToTheToNumber) {
     EXPECT_EQ(window->BSpinEdit4->text(), "0");
 }
 
+TEST_F(BookSearch, LeavingTheToNumberForTheFromNumberKeepsBothNumbers) {
+    show(1);
+    QLineEdit* from = window->BSpinEdit3->editor();
+    from->setFocus();
+    window->BSpinEdit3->setText("5");
+    window->BSpinEdit4->editor()->setFocus();
+    window->BSpinEdit4->setText("9");
+    from->setFocus();
+    EXPECT_EQ(window->BSpinEdit3->text(), "5");
+    EXPECT_EQ(window->BSpinEdit4->text(), "9");
+    EXPECT_EQ(QApplication::focusWidget(), window->BBitBtn3);
+}
+
 TEST_F(BookSearch, LeavingTheFromDateCopiesItToTheToDate) {
     show(1);
     chooseTab(5);
