@@ -13,7 +13,7 @@ void runGuarded(const std::function<void()>& handler);
 // to handler (which takes the signal's arguments, or none) through runGuarded.
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection onEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
-    return QObject::connect(sender, signal, context, [handler](auto&&... args) {
+    return QObject::connect(sender, signal, context, [handler](auto&&... args) mutable {
         runGuarded([&] {
             if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
                 handler(args...);

@@ -55,9 +55,15 @@ TEST_F(HandlersTest, HandlersTakeTheSignalsArgumentsOrNone) {
     onEvent(&box, &QComboBox::currentIndexChanged, &box, [&] { ++without; });
     std::function<void()> stored = [&] { ++without; };
     onEvent(&box, &QComboBox::currentTextChanged, &box, stored);
+    QString text;
+    onEvent(&box, &QComboBox::currentTextChanged, &box, [&](const QString& now) { text = now; });
+    int own = 0;
+    onEvent(&box, &QComboBox::activated, &box, [own, &without]() mutable { without += ++own; });
     box.setCurrentIndex(2);
+    emit box.activated(2);
     EXPECT_EQ(withArgument, 2);
-    EXPECT_EQ(without, 2);
+    EXPECT_EQ(text, "c");
+    EXPECT_EQ(without, 3);
 }
 
 TEST_F(HandlersTest, HandlerStopsWhenItsContextIsDestroyed) {
