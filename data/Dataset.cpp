@@ -18,6 +18,9 @@ struct Dataset::Impl {
     bool modified = false;
     int insertAt = -1;
     bool presetting = false; // inside onNewRecord: presets do not count as changes
+    int controlsDisabled = 0;
+    bool dataChanged = false; // while controls are disabled
+    DatasetState stateAtDisable = DatasetState::Inactive;
 
     int storedCount() const { return int(result.rows.size()); }
     void clearBuffer() {
@@ -60,7 +63,35 @@ void Dataset::setState(DatasetState state) {
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChange();
+    if (d->controlsDisabled == 0)
+        emit stateChange();
+}
+
+void Dataset::notifyData(const Field* field) {
+    if (d->controlsDisabled > 0)
+        d->dataChanged = true;
+    else
+        emit dataChange(field);
+}
+
+void Dataset::disableControls() {
+    if (d->controlsDisabled++ == 0) {
+        d->dataChanged = false;
+        d->stateAtDisable = m_state;
+    }
+}
+
+void Dataset::enableControls() {
+    if (d->controlsDisabled == 0 || --d->controlsDisabled > 0)
+        return;
+    if (m_state != d->stateAtDisable)
+        emit stateChange();
+    if (d->dataChanged || m_state != d->stateAtDisable)
+        emit dataChange(nullptr);
+}
+
+bool Dataset::controlsDisabled() const {
+    return d->controlsDisabled > 0;
 }
 
 bool Dataset::editing() const {
@@ -119,7 +150,7 @@ void Dataset::open() {
     d->bof = true;
     d->eof = empty;
     setState(DatasetState::Browse);
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::close() {
@@ -130,7 +161,7 @@ void Dataset::close() {
     d->row = -1;
     d->bof = d->eof = true;
     setState(DatasetState::Inactive);
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::setActive(bool active) {
@@ -166,7 +197,7 @@ void Dataset::rerun(bool keepPosition) {
     d->row = count == 0 ? -1 : qMax(row, 0);
     d->bof = count == 0 || !keepPosition;
     d->eof = count == 0;
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::moveTo(int row, bool bof, bool eof) {
@@ -175,7 +206,7 @@ void Dataset::moveTo(int row, bool bof, bool eof) {
     d->bof = bof;
     d->eof = eof;
     if (moved)
-        emit dataChange(nullptr);
+        notifyData(nullptr);
 }
 
 void Dataset::first() {
@@ -306,7 +337,7 @@ void Dataset::setCurrentValue(int column, const QVariant& value) {
     d->changed[size_t(column)] = true;
     if (!d->presetting)
         d->modified = true;
-    emit dataChange(d->fields[size_t(column)].get());
+    notifyData(d->fields[size_t(column)].get());
 }
 
 bool Dataset::canModify() const {
@@ -364,7 +395,7 @@ void Dataset::beginInsert(int position) {
     }
     d->presetting = false;
     d->modified = false;
-    emit dataChange(nullptr);
+    notifyData(nullptr);
     if (afterInsert)
         afterInsert(*this);
 }
@@ -430,7 +461,7 @@ void Dataset::post() {
     }
     d->clearBuffer();
     setState(DatasetState::Browse);
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::cancel() {
@@ -444,7 +475,7 @@ void Dataset::cancel() {
     }
     d->clearBuffer();
     setState(DatasetState::Browse);
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::deleteRecord() {
@@ -471,7 +502,7 @@ void Dataset::deleteRecord() {
     d->row = count == 0 ? -1 : qMin(d->row, count - 1);
     d->bof = d->eof = count == 0;
     setState(DatasetState::Browse);
-    emit dataChange(nullptr);
+    notifyData(nullptr);
 }
 
 void Dataset::refresh() {

@@ -76,6 +76,15 @@ public:
     void deleteRecord();
     void refresh(); // re-run, keeping the current row where it can
 
+    // While a routine walks through the dataset, controls and detail queries
+    // need not follow every row: between disableControls() and as many
+    // enableControls() no signal is emitted; the last enableControls() emits
+    // dataChange(nullptr) (and stateChange() if the state changed) once, if
+    // anything happened meanwhile.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
     std::function<void(Dataset&)> onNewRecord;
     std::function<void(Dataset&)> afterInsert;
     std::function<void(Dataset&)> beforeDelete;
@@ -100,6 +109,7 @@ protected:
     void rerun(bool keepPosition);
 
 private:
+    void notifyData(const Field* field);
     void checkActive() const;
     void checkCanModify() const;
     void checkBrowseMode();

@@ -137,6 +137,14 @@ struct Query::Impl {
     QPointer<DataSource> master;
     QMetaObject::Connection masterConnection;
 
+    // The selection of the last open, kept while the text stays the same so
+    // that re-runs (a detail following its master) skip preparing; never one
+    // naming a foreign table, which is detached when the query closes.
+    Statement selection;
+    std::vector<int> selectionBinding;
+    bool selectionWithRowid = false;
+    bool selectionLive = false;
+
     // Between prepare() and unprepare().
     Statement statement;
     std::vector<ForeignLease> leases;
@@ -153,6 +161,7 @@ Query::~Query() {
 void Query::setSql(const QString& text) {
     close();
     unprepare();
+    q->selection.finalize();
     q->text = text;
     // The data directory lets a quote inside the start folder's path be told
     // from the quotes around a table path.
@@ -219,17 +228,38 @@ bool Query::requestLive() const {
 void Query::openResult() {
     Database* db = database();
     takeMasterValues();
-    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
-    // A live selection over one table carries each row's rowid in front, for editing.
-    const bool live = q->requestLive && adapted.singleTable;
-    if (live)
-        adapted.sql.insert(adapted.selectEnd, " rowid,");
-    Statement statement(db->handle(), adapted.sql.toUtf8());
-    if (sqlite3_column_count(statement.get()) == 0)
-        throw DatabaseError("Error creating cursor handle");
-    bindParams(statement.get(), bindingOf(statement.get(), q->params), q->params);
-    fetchResult(statement.get(), result(), live);
-    result().leases = std::move(adapted.leases);
+    sqlite3* handle = db->handle();
+    if (!q->selection || sqlite3_db_handle(q->selection.get()) != handle ||
+        q->selectionLive != q->requestLive) {
+        q->selection.finalize();
+        AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
+        // A live selection over one table carries each row's rowid in front, for editing.
+        const bool withRowid = q->requestLive && adapted.singleTable;
+        if (withRowid)
+            adapted.sql.insert(adapted.selectEnd, " rowid,");
+        Statement statement(handle, adapted.sql.toUtf8());
+        if (sqlite3_column_count(statement.get()) == 0)
+            throw DatabaseError("Error creating cursor handle");
+        q->selectionBinding = bindingOf(statement.get(), q->params);
+        q->selectionWithRowid = withRowid;
+        q->selectionLive = q->requestLive;
+        if (!adapted.leases.empty()) {
+            bindParams(statement.get(), q->selectionBinding, q->params);
+            fetchResult(statement.get(), result(), withRowid);
+            result().leases = std::move(adapted.leases);
+            return;
+        }
+        q->selection = std::move(statement);
+    }
+    sqlite3_stmt* statement = q->selection.get();
+    bindParams(statement, q->selectionBinding, q->params);
+    try {
+        fetchResult(statement, result(), q->selectionWithRowid);
+    } catch (...) {
+        sqlite3_reset(statement);
+        throw;
+    }
+    sqlite3_reset(statement); // holds no read lock while kept
 }
 
 bool Query::liveTarget() const {

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr size_t BlockSize = 256 * 1024;
+// Blocks grow from small (most results are a few rows) to large.
+constexpr size_t FirstBlockSize = 4 * 1024;
+constexpr size_t LargestBlockSize = 256 * 1024;
 constexpr unsigned SmallLimit = 31; // lengths and numbers below this live in the tag byte
 
 void putVarint(std::vector<unsigned char>& out, quint64 value) {
@@ -128,8 +130,9 @@ QString sourceTable(sqlite3_stmt* statement, Dataset::Result& result) {
 const unsigned char* RowStore::store(const std::vector<unsigned char>& encoded) {
     const size_t size = encoded.size();
     if (size > m_free) {
-        const size_t blockSize = std::max(BlockSize, size);
-        m_blocks.push_back(std::make_unique<unsigned char[]>(blockSize));
+        m_blockSize = std::min(LargestBlockSize, std::max(FirstBlockSize, m_blockSize * 2));
+        const size_t blockSize = std::max(m_blockSize, size);
+        m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize));
         m_next = m_blocks.back().get();
         m_free = blockSize;
     }
@@ -158,6 +161,7 @@ void RowStore::clear() {
     m_blocks.shrink_to_fit();
     m_next = nullptr;
     m_free = 0;
+    m_blockSize = 0;
 }
 
 Cell cellAt(const unsigned char* row, int column) {

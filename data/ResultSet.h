@@ -25,6 +25,7 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     unsigned char* m_next = nullptr;
     size_t m_free = 0;
+    size_t m_blockSize = 0;
     std::vector<const unsigned char*> m_rows;
 };
 

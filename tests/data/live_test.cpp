@@ -190,6 +190,26 @@ TEST_F(LiveTest, DetailQueryFollowsTheMastersRow) {
     EXPECT_EQ(detail->recordCount(), 2);
 }
 
+TEST_F(LiveTest, DisabledControlsFollowOnceAtTheEnd) {
+    exec("insert into LIST values(1, 3, 'c', 'z')");
+    auto master = books();
+    DataSource source(master.get());
+    auto detail = query("select * from LIST where NUMBER=:numberb");
+    detail->setDataSource(&source);
+    detail->open();
+    ChangeCounter masterChanges(*master);
+    master->disableControls();
+    master->disableControls();
+    while (!master->eof())
+        master->next();
+    master->enableControls();
+    EXPECT_EQ(masterChanges.rows, 0);
+    EXPECT_EQ(detail->recordCount(), 0); // still the first book's
+    master->enableControls();
+    EXPECT_EQ(masterChanges.rows, 1);
+    EXPECT_EQ(detail->recordCount(), 1); // the last book's
+}
+
 TEST_F(EngineTest, TableFilterAndTheKeyTheTableGives) {
     exec("insert into DICT(TEXT, TYP) values('книги', 1), ('читатели', 2)");
     Table table;
