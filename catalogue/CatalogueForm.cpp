@@ -92,10 +92,7 @@ CatalogueForm::CatalogueForm(const CatalogueKind& kind, QWidget* parent)
     connectHandlers();
 }
 
-// The data controls go before the list and the data source they show.
-CatalogueForm::~CatalogueForm() {
-    delete PB1;
-}
+CatalogueForm::~CatalogueForm() = default;
 
 void CatalogueForm::buildToolBar() {
     Panel1 = ::create<Panel>(this, "Panel1");
