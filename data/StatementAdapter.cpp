@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/Sqlite.h"
 #include <QDir>
+#include <QFileInfo>
 #include <utility>
 
 ForeignLease::ForeignLease(Database* database, const QString& reference)
@@ -318,7 +319,7 @@ QString tableReference(const QString& path, Database& database, std::vector<Fore
             return schema + '.' + schema;
         }
     }
-    if (!endsWithDb(file))
+    if (QFileInfo(file).suffix().isEmpty()) // "dat\dBOOK" names dBOOK.db
         file += ".db";
     const QString reference = database.acquireForeign(file);
     leases.emplace_back(&database, reference);
