@@ -382,8 +382,10 @@ void CatalogueForm::FormClose() {
     DataM->TSPR->close();
 }
 
+// The grid moves the list by the arrow keys itself, also while it has no
+// width: moving here as well would skip every other record.
 void CatalogueForm::FormKeyDown(QKeyEvent* event) {
-    if (!m_list->active() || grid->width() != 0)
+    if (!m_list->active() || grid->width() != 0 || grid->hasFocus())
         return;
     if (event->key() == Qt::Key_Down)
         m_list->next();

@@ -164,6 +164,20 @@ TEST_F(ReaderWindow, ReaderWhoseLoansAreReturnedCanBeDeleted) {
     EXPECT_EQ(readerCount(), 1);
 }
 
+TEST_F(ReaderWindow, DownInFormViewAfterASearchMovesOneReader) {
+    addReaders({reader(1, "Иванов"), reader(2, "Петров"), reader(3, "Сидоров")});
+    show(1);
+    searchNumbers(0, "1", "3");
+    ASSERT_EQ(QApplication::focusWidget(), window->grid);
+    ASSERT_EQ(window->grid->width(), 0);
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->PQ->recNo(), 1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->PQ->recNo(), 2);
+    press(Qt::Key_Up);
+    EXPECT_EQ(window->PQ->recNo(), 1);
+}
+
 TEST_F(ReaderWindow, ActivationClosesTheLoanSearchAndKeepsTheStatusLine) {
     addReaders({reader(1, "Иванов")});
     show(1);
