@@ -72,6 +72,12 @@ TBOOK::TBOOK(QWidget* parent) : CatalogueForm(bookKind(), parent), BQ(list()), D
 }
 
 TBOOK::~TBOOK() {
+    FormDestroy();
+}
+
+// A later request creates the window anew; the data module's attributes
+// query no longer follows its list.
+void TBOOK::FormDestroy() {
     if (DataM && DataM->BQ->dataSource() == DBQ)
         DataM->BQ->setDataSource(nullptr);
     if (BOOK == this)

@@ -11,6 +11,7 @@ public:
     ~TBOOK() override;
 
     // Handlers.
+    void FormDestroy();
     void BQAfterInsert(Dataset& dataSet);
     void DBQDataChange();
     void SpeedButton4Click();

@@ -67,6 +67,12 @@ Tpeopl::Tpeopl(QWidget* parent)
 }
 
 Tpeopl::~Tpeopl() {
+    FormDestroy();
+}
+
+// A later request creates the window anew; the data module's attributes
+// query no longer follows its list.
+void Tpeopl::FormDestroy() {
     if (DataM && DataM->PQ->dataSource() == DPQ)
         DataM->PQ->setDataSource(nullptr);
     if (peopl == this)

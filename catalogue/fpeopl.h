@@ -10,6 +10,7 @@ public:
     ~Tpeopl() override;
 
     // Handlers.
+    void FormDestroy();
     void PQAfterInsert(Dataset& dataSet);
     void PQBeforeDelete(Dataset& dataSet);
 
