@@ -192,6 +192,7 @@ TEST_F(DeskTest, BuildsItsControlsWithCaptionsHintsAndInitialState) {
     for (const char* name : {"Panel1", "Panel2", "Panel3"})
         EXPECT_NE(desk->findChild<Panel*>(name), nullptr) << name;
     EXPECT_EQ(desk->size(), QSize(776, 519));
+    EXPECT_TRUE(desk->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(desk->Panel2->width(), 279);
     EXPECT_EQ(desk->StatusBar1->panelCount(), 1);
 }
@@ -560,6 +561,12 @@ TEST_F(DeskTest, ActivationClearsTheBoxesAndTheLoanList) {
     EXPECT_EQ(number("SpinEdit1")->text(), "2");
     EXPECT_EQ(number("SpinEdit3")->text(), "11");
     EXPECT_TRUE(mode("SpeedButton2")->isChecked());
+}
+
+TEST_F(DeskTest, ActivationPutsTheFocusIntoTheReaderNumber) {
+    desk->Edit6->setFocus();
+    reopen();
+    EXPECT_EQ(desk->focusWidget(), desk->SpinEdit1->editor());
 }
 
 // A test-only trigger makes the book update fail after the loan row was
