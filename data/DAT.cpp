@@ -32,7 +32,9 @@ QList<TableDef> makeTables() {
          {integer("NUMBERB"), text("NAMEB"), text("AVTOR"), integer("YEARB"), text("PABLICY"),
           integer("VOLUME"), text("CODD"), date("DATAW"), text("LANG"), text("PRIMAB1"),
           integer("NUMBERG"), memo("ANNOT"), text("PEREPL"), text("KOD2"), text("KODM")},
-         {"NUMBERB", "NUMBERG"}},
+         // No index on NUMBERG: most books share 0, and an index on it would lure the planner
+         // away from NUMBERB in "NUMBERB=:n AND NUMBERG=0".
+         {"NUMBERB"}},
         {"DPEOPL",
          {integer("NUMBERP"), text("TABNUMBER"), text("NAMEP"), integer("YEARP"), text("SEX"),
           text("JOB"), text("OCCUPATION"), text("TELEPHON1"), text("TELEPHON2"), text("ADRESS"),
@@ -47,7 +49,8 @@ QList<TableDef> makeTables() {
         {"DPRZ", {integer("KOD"), integer("NUMBER")}, {"KOD", "NUMBER"}},
         {"DLIST",
          {integer("TYP"), integer("NUMBER"), text("KOD"), text("NAME")},
-         {"NUMBER", "TYP"}},
+         // TYP has two values; only NUMBER narrows a look-up.
+         {"NUMBER"}},
         {"DARXB", {integer("KOD"), integer("NUMBER")}, {"KOD", "NUMBER"}},
         {"CLASB", {text("NAMEK"), integer("NUMBERB"), integer("KOD")}, {"NAMEK", "NUMBERB", "KOD"}},
     };

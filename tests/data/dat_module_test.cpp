@@ -111,12 +111,12 @@ TEST(DataModule, ColumnTypesFollowTheirMeaning) {
 
 TEST(DataModule, RecordNumberColumnsAreIndexed) {
     const QHash<QString, QStringList> indexed{
-        {"DBOOK", {"NUMBERB", "NUMBERG"}},
+        {"DBOOK", {"NUMBERB"}},
         {"DPEOPL", {"NUMBERP"}},
         {"DGIVE", {"NUMBERG", "NUMBERB", "NUMBERP"}},
         {"DKPRZB", {}},
         {"DPRZ", {"KOD", "NUMBER"}},
-        {"DLIST", {"NUMBER", "TYP"}},
+        {"DLIST", {"NUMBER"}},
         {"DARXB", {"KOD", "NUMBER"}},
         {"CLASB", {"NAMEK", "NUMBERB", "KOD"}},
     };
