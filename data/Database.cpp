@@ -146,7 +146,7 @@ QString Database::startFolder() const {
 }
 
 QString Database::dataDirectory() const {
-    return d->startFolder + "/dat";
+    return QDir::cleanPath(d->startFolder + "/dat"); // "/dat" for the root, not "//dat"
 }
 
 void Database::setTables(const QList<TableDef>& tables) {
