@@ -367,7 +367,7 @@ void TGIVE::BitBtn2Click() {
     q->close();
     // A loan for a number that names no single reader could never be taken
     // back here: the return works from the reader's loan list.
-    if (!readerExists()) {
+    if (!exactlyOneReader()) {
         dialogs().message("Читатель с таким номером не найден");
         return;
     }
@@ -395,7 +395,7 @@ void TGIVE::BitBtn2Click() {
 }
 
 // Exactly one reader has the number in SpinEdit1; QLB is left closed.
-bool TGIVE::readerExists() {
+bool TGIVE::exactlyOneReader() {
     Query* q = DataM->QLB;
     openWithInteger(q, "SELECT COUNT(*) D FROM DPEOPL WHERE NUMBERP=:P", "P", SpinEdit1->value());
     const bool found = q->fieldByName("D").asInteger() == 1;

@@ -78,7 +78,7 @@ private:
     void ShowReaderLoans();
     void findBorrower();
     void findBookOnShelf();
-    bool readerExists();
+    bool exactlyOneReader();
     void clearReaderBoxes();
     void clearBookBoxes();
 };

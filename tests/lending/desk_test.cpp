@@ -17,6 +17,10 @@ namespace {
 
 const QString IssuedPrefix = "   Выдача состоялась под номером: ";
 const QString ReturnedPrefix = "       Книга принята!   ";
+// Loan numbers of four digits: a number shown with a group separator would
+// not read back as the loan's number.
+const int OpenLoan = 1205;
+const int ReturnedLoan = 1207;
 
 int count(const QString& sql) {
     return scalar(sql).toInt();
@@ -72,13 +76,13 @@ protected:
 
     void TearDown() override { desk.reset(); }
 
-    // A book out on loan 5 to reader 2, and a loan 7 of book 11 already returned.
+    // Book 12 out on loan OpenLoan to reader 2, and loan ReturnedLoan of book 11 already back.
     void addLoansOnRecord() {
-        addBooks({book(12, "Мать", "Горький М.", "К-12", 5)});
-        LoanRow returned = loan(7, 11, 1, QDate(2024, 2, 1));
+        addBooks({book(12, "Мать", "Горький М.", "К-12", OpenLoan)});
+        LoanRow returned = loan(ReturnedLoan, 11, 1, QDate(2024, 2, 1));
         returned.returned = QDate(2024, 2, 10);
         returned.open = false;
-        addLoans({loan(5, 12, 2, QDate(2024, 3, 1), "срочно"), returned});
+        addLoans({loan(OpenLoan, 12, 2, QDate(2024, 3, 1), "срочно"), returned});
     }
 
     void open() { dialogs().showModal(*desk); }
@@ -308,8 +312,8 @@ TEST_F(DeskTest, IssuedBookIsSeenAsOnLoanByTheCatalogue) {
 TEST_F(DeskTest, NewLoanTakesTheLargestNumberPlusOne) {
     addLoansOnRecord();
     issue(1, 10);
-    EXPECT_EQ(mark(10), 8);
-    EXPECT_TRUE(status().startsWith(IssuedPrefix + "8   "));
+    EXPECT_EQ(mark(10), ReturnedLoan + 1);
+    EXPECT_TRUE(status().startsWith(IssuedPrefix + "1208   "));
 }
 
 TEST_F(DeskTest, LoanGoesToTheReaderNumberStandingInTheBox) {
@@ -379,12 +383,12 @@ TEST_F(DeskTest, ReturnsTheSelectedLoan) {
     enterReturnMode();
     findReader(2);
     EXPECT_EQ(listedBooks(), QList<int>({12}));
-    EXPECT_EQ(desk->DBEdit1->text(), "5");
+    EXPECT_EQ(desk->DBEdit1->text(), "1205");
     const QTime before = timeNow();
     button("BitBtn3")->click();
 
-    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 0);
-    EXPECT_EQ(scalar("select DATAT from DGIVE where NUMBERG=5").toString(),
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=1205"), 0);
+    EXPECT_EQ(scalar("select DATAT from DGIVE where NUMBERG=1205").toString(),
               today().toString(Qt::ISODate));
     EXPECT_EQ(mark(12), 0);
     EXPECT_TRUE(listedBooks().isEmpty());
@@ -413,7 +417,7 @@ TEST_F(DeskTest, ReturnWithoutALoanListDoesNothing) {
     EXPECT_TRUE(DataM->QB->active());
     button("BitBtn3")->click();
     EXPECT_EQ(count("select count(*) from DGIVE where STATUS=TRUE"), 1);
-    EXPECT_EQ(mark(12), 5);
+    EXPECT_EQ(mark(12), OpenLoan);
     EXPECT_TRUE(status().isEmpty());
 }
 
@@ -430,11 +434,11 @@ TEST_F(DeskTest, UnknownReaderKeepsThePreviousLoanList) {
 
 TEST_F(DeskTest, TypedLoanNumberCannotReturnAnotherLoan) {
     addLoansOnRecord();
-    issue(2, 10); // loan 8: reader 2 now holds books 12 and 10
+    issue(2, 10); // loan 1208: reader 2 now holds books 12 and 10
     enterReturnMode();
     findReader(2);
     const QString selected = desk->DBEdit1->text();
-    const int other = selected == "5" ? 8 : 5;
+    const int other = selected == "1205" ? 1208 : 1205;
     QTest::keyClicks(desk->DBEdit1, QString::number(other));
     EXPECT_EQ(desk->DBEdit1->text(), selected);
     button("BitBtn3")->click();
@@ -607,15 +611,15 @@ TEST_F(DeskTest, FailedReturnLeavesTheLoanOpenAndTheMarkSet) {
     failBookUpdates();
     button("BitBtn3")->click();
     ASSERT_EQ(shown.errors.size(), 1);
-    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 1);
-    EXPECT_TRUE(scalar("select DATAT from DGIVE where NUMBERG=5").isNull());
-    EXPECT_EQ(mark(12), 5);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=1205"), 1);
+    EXPECT_TRUE(scalar("select DATAT from DGIVE where NUMBERG=1205").isNull());
+    EXPECT_EQ(mark(12), OpenLoan);
     EXPECT_TRUE(status().isEmpty());
 
     allowBookUpdates();
     button("BitBtn3")->click();
     EXPECT_EQ(mark(12), 0);
-    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=5"), 0);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=1205"), 0);
 }
 
 } // namespace
