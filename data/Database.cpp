@@ -2,6 +2,7 @@
 #include "data/DatabaseError.h"
 #include "data/Like.h"
 #include "data/Sqlite.h"
+#include "data/StatementCache.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -61,6 +62,7 @@ struct Database::Impl {
     QString alias;
     QString startFolder = QDir::currentPath();
     QList<TableDef> tables;
+    StatementCache statements;
 
     struct Foreign {
         QString schema;
@@ -139,6 +141,7 @@ QString Database::aliasName() const {
 
 void Database::setStartFolder(const QString& folder) {
     d->startFolder = QDir::cleanPath(folder);
+    d->statements.clear(); // statements name table paths under the old folder
 }
 
 QString Database::startFolder() const {
@@ -193,6 +196,7 @@ void Database::open() {
 void Database::close() {
     if (!d->db)
         return;
+    d->statements.clear();
     if (d->inTransaction())
         sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
     // close_v2: statements still held by datasets are finalised later.
@@ -211,6 +215,10 @@ bool Database::connected() const {
 sqlite3* Database::handle() {
     open();
     return d->db;
+}
+
+StatementCache& Database::statementCache() {
+    return d->statements;
 }
 
 Database* Database::find(const QString& nameOrAlias) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 struct sqlite3;
+class StatementCache;
 
 // The database object: one SQLite connection over the data directory, with
 // one attached file per table (DBOOK.db holds DBOOK, ...). Known to statements
@@ -64,6 +65,9 @@ public:
     void ensureBatchTransaction();
     void commitBatch();
     void endBatch();
+
+    // Statements kept for reuse by their text (data/StatementCache.h).
+    StatementCache& statementCache();
 
     // Explicit transactions (data/Transaction.h), nested as savepoints.
     int beginTransaction(); // returns the nesting level, 0 outermost

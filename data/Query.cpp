@@ -4,8 +4,10 @@
 #include "data/ResultSet.h"
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
+#include "data/StatementCache.h"
 #include <QLocale>
 #include <climits>
+#include <optional>
 
 // Param
 
@@ -123,6 +125,30 @@ void bindParams(sqlite3_stmt* statement, const std::vector<int>& binding,
                   binding[i] < 0 ? QVariant() : params[size_t(binding[i])].value());
 }
 
+// The kept statement for the text, prepared on first use; nullptr when it
+// names a foreign table, which `adapted` then holds attached for one run.
+StatementCache::Entry* cachedStatement(Database& db, const QString& text, bool selection, bool live,
+                                       std::optional<AdaptedStatement>& adapted) {
+    const QString key = (selection ? (live ? "live:" : "select:") : "exec:") + text;
+    StatementCache& cache = db.statementCache();
+    if (StatementCache::Entry* entry = cache.find(key))
+        return entry;
+    adapted = StatementAdapter::adapt(text, db);
+    // A live selection over one table carries each row's rowid in front, for editing.
+    const bool withRowid = selection && live && adapted->singleTable;
+    if (withRowid)
+        adapted->sql.insert(adapted->selectEnd, " rowid,");
+    Statement statement(db.handle(), adapted->sql.toUtf8());
+    if (selection && sqlite3_column_count(statement.get()) == 0)
+        throw DatabaseError("Error creating cursor handle");
+    if (!adapted->leases.empty()) {
+        adapted->statement = std::move(statement);
+        adapted->withRowid = withRowid;
+        return nullptr;
+    }
+    return &cache.insert(key, {std::move(statement), withRowid, 0});
+}
+
 FieldType paramType(FieldType fieldType) {
     return fieldType == FieldType::Memo ? FieldType::Text : fieldType;
 }
@@ -136,14 +162,6 @@ struct Query::Impl {
     bool requestLive = false;
     QPointer<DataSource> master;
     QMetaObject::Connection masterConnection;
-
-    // The selection of the last open, kept while the text stays the same so
-    // that re-runs (a detail following its master) skip preparing; never one
-    // naming a foreign table, which is detached when the query closes.
-    Statement selection;
-    std::vector<int> selectionBinding;
-    bool selectionWithRowid = false;
-    bool selectionLive = false;
 
     // Between prepare() and unprepare().
     Statement statement;
@@ -161,13 +179,13 @@ Query::~Query() {
 void Query::setSql(const QString& text) {
     close();
     unprepare();
-    q->selection.finalize();
     q->text = text;
     // The data directory lets a quote inside the start folder's path be told
     // from the quotes around a table path.
-    const Database* database = Database::find(databaseName());
+    Database* database = Database::find(databaseName());
     const QStringList names =
-        StatementAdapter::parameterNames(text, database ? database->dataDirectory() : QString());
+        database ? database->statementCache().parameterNames(text, database->dataDirectory())
+                 : StatementAdapter::parameterNames(text, QString());
     q->params.clear();
     q->lookupHint = 0;
     for (const QString& name : names)
@@ -228,38 +246,20 @@ bool Query::requestLive() const {
 void Query::openResult() {
     Database* db = database();
     takeMasterValues();
-    sqlite3* handle = db->handle();
-    if (!q->selection || sqlite3_db_handle(q->selection.get()) != handle ||
-        q->selectionLive != q->requestLive) {
-        q->selection.finalize();
-        AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
-        // A live selection over one table carries each row's rowid in front, for editing.
-        const bool withRowid = q->requestLive && adapted.singleTable;
-        if (withRowid)
-            adapted.sql.insert(adapted.selectEnd, " rowid,");
-        Statement statement(handle, adapted.sql.toUtf8());
-        if (sqlite3_column_count(statement.get()) == 0)
-            throw DatabaseError("Error creating cursor handle");
-        q->selectionBinding = bindingOf(statement.get(), q->params);
-        q->selectionWithRowid = withRowid;
-        q->selectionLive = q->requestLive;
-        if (!adapted.leases.empty()) {
-            bindParams(statement.get(), q->selectionBinding, q->params);
-            fetchResult(statement.get(), result(), withRowid);
-            result().leases = std::move(adapted.leases);
-            return;
-        }
-        q->selection = std::move(statement);
-    }
-    sqlite3_stmt* statement = q->selection.get();
-    bindParams(statement, q->selectionBinding, q->params);
+    std::optional<AdaptedStatement> adapted;
+    StatementCache::Entry* entry = cachedStatement(*db, q->text, true, q->requestLive, adapted);
+    sqlite3_stmt* statement = entry ? entry->statement.get() : adapted->statement.get();
+    const bool withRowid = entry ? entry->withRowid : adapted->withRowid;
+    bindParams(statement, bindingOf(statement, q->params), q->params);
     try {
-        fetchResult(statement, result(), q->selectionWithRowid);
+        fetchResult(statement, result(), withRowid);
     } catch (...) {
         sqlite3_reset(statement);
         throw;
     }
-    sqlite3_reset(statement); // holds no read lock while kept
+    sqlite3_reset(statement); // a kept statement holds no read lock
+    if (adapted)
+        result().leases = std::move(adapted->leases);
 }
 
 bool Query::liveTarget() const {
@@ -294,11 +294,13 @@ void Query::execSQL() {
         return;
     }
     Database* db = database();
-    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
-    Statement statement(db->handle(), adapted.sql.toUtf8());
+    std::optional<AdaptedStatement> adapted;
+    StatementCache::Entry* entry = cachedStatement(*db, q->text, false, false, adapted);
+    Statement& statement = entry ? entry->statement : adapted->statement;
     bindParams(statement.get(), bindingOf(statement.get(), q->params), q->params);
     while (statement.step()) {
     }
+    statement.reset();
 }
 
 void Query::prepare() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Sqlite.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ struct AdaptedStatement {
     // joins or compound parts: each of its rows is one row of that table.
     bool singleTable = false;
     qsizetype selectEnd = -1; // position in sql just after the top-level SELECT keyword
+
+    // Prepared by the query for one run, when it is not kept in the cache.
+    Statement statement;
+    bool withRowid = false;
 };
 
 // Maps the program's statements onto the connection. Table references are

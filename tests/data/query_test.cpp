@@ -42,6 +42,25 @@ TEST_F(EngineTest, ParametersAreBoundWithTheirTypes) {
     EXPECT_EQ(q->fieldByName("numberb").asInteger(), 1);
 }
 
+TEST_F(EngineTest, KeptStatementsFollowNewValuesAndTables) {
+    addBooks();
+    auto q = query("select NAMEB from BOOKS where NUMBERB=:n");
+    for (int number : {1, 3, 1}) {
+        q->close();
+        q->setSql("select NAMEB from BOOKS where NUMBERB=:n");
+        q->paramByName("n").setAsInteger(number);
+        q->open();
+        EXPECT_EQ(q->field(0).asString(), number == 1 ? "Война и мир" : "Anna Karenina");
+    }
+    // A table made anew: the kept statement is prepared again by SQLite itself.
+    exec("drop table BOOKS");
+    exec("create table BOOKS.BOOKS (NUMBERB INTEGER, NAMEB TEXT)");
+    exec("insert into BOOKS values(1, 'новая')");
+    q->close();
+    q->open();
+    EXPECT_EQ(q->field(0).asString(), "новая");
+}
+
 TEST_F(EngineTest, ParameterErrors) {
     auto q = query("select * from BOOKS where NUMBERB=:n");
     EXPECT_EQ(messageOf([&] { q->paramByName("m"); }), "Parameter 'm' not found");

@@ -115,9 +115,11 @@ TEST_F(EngineTest, ForeignTablesAreAttachedWhileUsedAndDetachedAfter) {
     QTemporaryDir imports;
     const int attached = attachedCount(*database);
     // More foreign files one after another than SQLite has attachment slots.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
+        // The last file twice: a statement naming a foreign table is never kept attached.
+        const QString name = QString("old%1.db").arg(qMin(i, 4));
         const QString path =
-            makeForeignTable(imports.filePath(QString("old%1.db").arg(i)), "BOOKS");
+            i < 5 ? makeForeignTable(imports.filePath(name), "BOOKS") : imports.filePath(name);
         auto foreign = query("select * from '" + path + "'where YEARB > :y");
         foreign->paramByName("y").setAsInteger(1870);
         foreign->open();
