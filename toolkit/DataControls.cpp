@@ -7,23 +7,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace {
 
-// Sets a flag for the lifetime of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_was; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
+using FlagScope = QScopedValueRollback<bool>;
 
 bool editing(const Dataset* records) {
     return records->state() == DatasetState::Edit || records->state() == DatasetState::Insert;
@@ -82,7 +72,7 @@ public:
             refresh(); // nothing can take the text: undo the typing
             return;
         }
-        FlagScope writing(m_writing);
+        FlagScope writing(m_writing, true);
         Dataset* records = target->dataset();
         if (records->state() == DatasetState::Browse)
             runGuarded([records] { records->edit(); });
@@ -109,7 +99,7 @@ private:
     void writePending() {
         m_pending = false;
         runGuarded([this] {
-            FlagScope writing(m_writing);
+            FlagScope writing(m_writing, true);
             if (Field* target = field(); target && editing(target->dataset()))
                 target->setAsString(m_current());
         });
@@ -120,8 +110,11 @@ private:
             return; // the control's own change coming back
         m_pending = false;
         const Field* shown = field();
-        FlagScope showing(m_showing);
-        m_show(shown ? shown->displayText() : QString());
+        const QString text = shown ? shown->displayText() : QString();
+        if (text == m_current())
+            return; // setting the same text again would still cost a relayout
+        FlagScope showing(m_showing, true);
+        m_show(text);
     }
 
     std::function<void(const QString&)> m_show;
@@ -242,7 +235,7 @@ public:
             connect(line, &QLineEdit::textEdited, line, [this, cell](const QString& text) {
                 if (!cell.isValid())
                     return;
-                FlagScope typing(m_typing);
+                FlagScope typing(m_typing, true);
                 const_cast<QAbstractItemModel*>(cell.model())
                     ->setData(cell, text, DatasetModel::TypingRole);
             });
@@ -288,10 +281,38 @@ int displayChars(FieldType type) {
     return 10;
 }
 
+// The grid's title row. Qt measures every title again for its height each
+// time the rows change; the height only changes with the titles or the font.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QSize sizeHint() const override {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+    void forgetHint() { m_hint = QSize(); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            forgetHint();
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize m_hint;
+};
+
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(this)) {
+    auto* header = new GridHeader(this);
+    setHorizontalHeader(header);
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, header, &GridHeader::forgetHint);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, header, &GridHeader::forgetHint);
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -301,7 +322,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(t
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClick(m_model->fieldName(section)); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumns);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyColumns(false); });
+    connect(m_model, &DatasetModel::fieldsResolved, this, [this] { applyColumns(true); });
     connect(m_model, &DatasetModel::synced, this, &DBGrid::followDataset);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { moveDataset(current); });
@@ -360,7 +382,7 @@ void DBGrid::commitData(QWidget* editor) {
     // Moving to the dataset's row closes the editor of the row left; what was
     // typed there is in its record already, and committing now would move the
     // dataset back.
-    if (!m_following)
+    if (!m_following && !m_model->following())
         QTableView::commitData(editor);
 }
 
@@ -396,10 +418,15 @@ void DBGrid::fitRowsToFont() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
-void DBGrid::applyColumns() {
+// All columns after a reset; only those sized by their field when the
+// fields change, so that widths the user dragged stay.
+void DBGrid::applyColumns(bool fieldSizedOnly) {
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const int width = i < m_columns.size() ? m_columns[i].width : 0;
-        setColumnWidth(i, width > 0 ? width : displayWidth(i));
+        if (width > 0 && !fieldSizedOnly)
+            setColumnWidth(i, width);
+        else if (width <= 0)
+            setColumnWidth(i, displayWidth(i));
     }
 }
 
@@ -410,7 +437,7 @@ void DBGrid::applyEditing() {
     const QModelIndex current = currentIndex();
     if (!editable && state() == QAbstractItemView::EditingState) {
         // Close the open editor: leave the cell and come back without committing.
-        FlagScope following(m_following);
+        FlagScope following(m_following, true);
         setCurrentIndex(QModelIndex());
         setCurrentIndex(current);
     } else if (editable && current.isValid()) {
@@ -426,14 +453,14 @@ void DBGrid::followDataset() {
     const QModelIndex current = currentIndex();
     if (row < 0 || row >= m_model->rowCount() || (current.isValid() && current.row() == row))
         return;
-    FlagScope following(m_following);
+    FlagScope following(m_following, true);
     setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : 0));
 }
 
 void DBGrid::moveDataset(const QModelIndex& current) {
     Dataset* records = m_model->dataset();
-    if (m_following || !current.isValid() || !records || !records->active() ||
-        current.row() == records->recNo())
+    if (m_following || m_model->following() || !current.isValid() || !records ||
+        !records->active() || current.row() == records->recNo())
         return;
     runGuarded([records, row = current.row()] { records->setRecNo(row); });
     followDataset(); // back to the dataset's row when the move was refused

@@ -109,7 +109,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyColumns();
+    void applyColumns(bool fieldSizedOnly);
     void applyEditing();
     void fitRowsToFont();
     void followDataset();

@@ -1,6 +1,7 @@
 #include "toolkit/DatasetModel.h"
 #include "data/DatabaseError.h"
 #include "toolkit/Handlers.h"
+#include <QScopedValueRollback>
 
 DatasetModel::DatasetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -100,7 +101,9 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+    // Nothing is written while the model takes in a change of the dataset
+    // (a view closing its editor then must not move the dataset back).
+    if (m_following || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString text = value.toString();
     if (role == TypingRole) {
@@ -140,6 +143,9 @@ void DatasetModel::writeCell(const QModelIndex& index, const QString& text) {
     records->field(field).setAsString(text);
 }
 
+// The columns shown and the fields behind them. While the dataset is
+// closed, defined columns keep the fields they had, so that reopening the
+// same statement changes nothing but the rows.
 DatasetModel::Shape DatasetModel::currentShape() const {
     Shape shape;
     Dataset* records = dataset();
@@ -152,29 +158,55 @@ DatasetModel::Shape DatasetModel::currentShape() const {
             shape.fields << i;
         }
     } else {
-        for (const GridColumn& column : m_columns) {
+        for (const GridColumn& column : m_columns)
             shape.names << column.field;
-            shape.fields << (open ? records->fieldIndex(column.field) : -1);
+        if (open) {
+            for (const GridColumn& column : m_columns)
+                shape.fields << records->fieldIndex(column.field);
+        } else {
+            shape.fields =
+                m_shape.names == shape.names ? m_shape.fields : QList<int>(shape.names.size(), -1);
         }
     }
     shape.rows = open ? records->recordCount() : 0;
     return shape;
 }
 
+// Only other columns reset the model; other rows are told as rows removed or
+// added at the end and the rest as changed, which keeps the views' column
+// widths and costs far less than a reset.
 void DatasetModel::follow(const Field* field) {
+    const QScopedValueRollback<bool> following(m_following, true);
     const Shape shape = currentShape();
-    if (!(shape == m_shape)) {
+    if (shape.names != m_shape.names) {
         beginResetModel();
         m_shape = shape;
         endResetModel();
-    } else if (m_shape.rows > 0 && !m_shape.names.isEmpty()) {
+        emit synced();
+        return;
+    }
+    const bool fieldsChanged = shape.fields != m_shape.fields;
+    m_shape.fields = shape.fields;
+    const int kept = std::min(m_shape.rows, shape.rows);
+    if (shape.rows < m_shape.rows) {
+        beginRemoveRows({}, shape.rows, m_shape.rows - 1);
+        m_shape.rows = shape.rows;
+        endRemoveRows();
+    } else if (shape.rows > m_shape.rows) {
+        beginInsertRows({}, m_shape.rows, shape.rows - 1);
+        m_shape.rows = shape.rows;
+        endInsertRows();
+    }
+    const int last = int(m_shape.names.size()) - 1;
+    if (kept > 0 && last >= 0) {
         const Dataset* records = dataset();
         const int row = records ? records->recNo() : -1;
-        const int last = int(m_shape.names.size()) - 1;
-        if (field && row >= 0 && row < m_shape.rows)
+        if (field && !fieldsChanged && row >= 0 && row < kept)
             emit dataChanged(index(row, 0), index(row, last));
         else
-            emit dataChanged(index(0, 0), index(m_shape.rows - 1, last));
+            emit dataChanged(index(0, 0), index(kept - 1, last));
     }
+    if (fieldsChanged)
+        emit fieldsResolved();
     emit synced();
 }

@@ -12,8 +12,12 @@
 // TypingRole, which writes what is typed so far and is silent when the text
 // is no value of the field yet. revert() cancels an edit of the dataset.
 //
-// The model follows the data source: a change in the number of rows or in
-// the columns resets it, any other change repaints; synced() follows each.
+// The model follows the data source: other columns reset it, other rows are
+// removed or added at the end, and the rows kept are reported changed;
+// fieldsResolved() when the fields behind the columns change (the dataset
+// opened on another statement), synced() after each change. following() is
+// true while the model takes in a change (views moving with it then must not
+// move the dataset).
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,6 +34,7 @@ public:
     bool editable() const { return m_editable; }
     QString fieldName(int column) const;
     int fieldIndex(int column) const; // the dataset's field shown in column, -1 none
+    bool following() const { return m_following; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,6 +46,7 @@ public:
     void revert() override;
 
 signals:
+    void fieldsResolved();
     void synced();
 
 private:
@@ -59,4 +65,5 @@ private:
     QList<GridColumn> m_columns;
     Shape m_shape;
     bool m_editable = false;
+    bool m_following = false;
 };

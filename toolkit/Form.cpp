@@ -10,6 +10,11 @@ Form::Form(QWidget* parent) : QDialog(parent), m_popup(new QMenu(this)) {
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
 }
 
+// The controls go only after this, in ~QWidget; the focus leaving them then is no exit.
+Form::~Form() {
+    endExits(this);
+}
+
 void Form::setBounds(int left, int top, int width, int height) {
     move(left, top);
     resize(width, height);

@@ -25,6 +25,7 @@ class Form : public QDialog {
     Q_OBJECT
 public:
     explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
 
     void setBounds(int left, int top, int width, int height);
 

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QSet>
 
 void runGuarded(const std::function<void()>& handler) {
     try {
@@ -24,6 +25,21 @@ void runGuarded(const std::function<void()>& handler) {
 
 namespace {
 
+// Windows being destroyed, until their QObject part is gone too.
+QSet<const QObject*>& endedWindows() {
+    static QSet<const QObject*> windows;
+    return windows;
+}
+
+// Whether the widget lies in a window whose destruction has begun (the
+// window may itself sit inside another window).
+bool ending(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (endedWindows().contains(w))
+            return true;
+    return false;
+}
+
 // Watches one input and the widgets its focus is handed to (a composed
 // control's inner editor), and runs the handler when the focus leaves it for
 // another control of the program. Losing the focus to a pop-up or because
@@ -41,7 +57,9 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (ending(static_cast<QWidget*>(watched)))
+            return false;
         if (event->type() == QEvent::FocusIn) {
             m_focused = true;
         } else if (event->type() == QEvent::FocusOut && m_focused) {
@@ -59,7 +77,27 @@ private:
     bool m_focused = false;
 };
 
+// Marks its window as ending for as long as the window's children live: it
+// is the window's last child, so it goes after the inputs (Qt emits the
+// window's destroyed() before it deletes the children).
+class ExitsEnded : public QObject {
+public:
+    explicit ExitsEnded(QWidget* window) : QObject(window), m_window(window) {
+        endedWindows().insert(window);
+    }
+    ~ExitsEnded() override { endedWindows().remove(m_window); }
+    ExitsEnded(const ExitsEnded&) = delete;
+    ExitsEnded& operator=(const ExitsEnded&) = delete;
+
+private:
+    const QObject* m_window;
+};
+
 } // namespace
+
+void endExits(QWidget* window) {
+    new ExitsEnded(window);
+}
 
 void onExit(QWidget* widget, QObject* context, std::function<void()> handler) {
     new ExitWatcher(widget, context ? context : widget, std::move(handler));

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +90,23 @@ TEST_F(DataControlsTest, ModelPassesQtsModelChecksWhileTheDatasetChanges) {
     EXPECT_EQ(model.rowCount(), 2);
 }
 
+TEST_F(DataControlsTest, ReopeningChangesRowsWithoutResettingTheModel) {
+    DatasetModel model;
+    model.setColumns({GridColumn{"NAMEB", "Название"}});
+    model.setDataSource(&source);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    table.close();
+    EXPECT_EQ(model.rowCount(), 0);
+    table.open();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "Война и мир");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+}
+
 TEST_F(DataControlsTest, ModelEditsTheRowOfTheCell) {
     DatasetModel model;
     model.setDataSource(&source);
@@ -142,6 +160,25 @@ TEST_F(GridTest, ColumnsAndTheCurrentRowFollowTheDataset) {
     grid->setCurrentIndex(grid->model()->index(1, 1));
     EXPECT_EQ(table.recNo(), 1);
     EXPECT_EQ(table.fieldByName("NAMEB").asString(), "Букварь");
+}
+
+TEST_F(GridTest, ColumnWidthsStayWhenTheDatasetIsReopened) {
+    grid->setColumnWidth(0, 80); // as dragged by the user
+    table.close();
+    table.open();
+    EXPECT_EQ(grid->columnWidth(0), 80);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(GridTest, AColumnWithoutWidthTakesItsFieldsWidthWhenTheDatasetOpens) {
+    table.close();
+    DBGrid later;
+    later.addColumn({"NUMBERB", "№", 0});
+    later.setDataSource(&source);
+    const int digit = later.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_EQ(later.columnWidth(0), digit * 10 + 8); // no field known yet
+    table.open();
+    EXPECT_EQ(later.columnWidth(0), digit * 11 + 8); // an integer's eleven characters
 }
 
 TEST_F(GridTest, TitleClickNamesTheField) {

@@ -155,4 +155,29 @@ TEST_F(ExitTest, AnInputThatNeverHadTheFocusDoesNotExit) {
     EXPECT_TRUE(button->hasFocus());
 }
 
+TEST_F(HandlersTest, NoExitRunsWhileTheWindowIsDestroyed) {
+    // A window of the program: the handler reaches into the window's own members.
+    struct Window : Form {
+        Window() {
+            onExit(spin, this, [this] { exits << spin->text(); });
+        }
+        SpinEdit* spin = ::create<SpinEdit>(this, "BSpinEdit3");
+        QStringList exits;
+    };
+    // Laid into the main window's client area, so that destroying it is no
+    // change of the active window but a plain loss of the focus.
+    QWidget host;
+    auto window = std::make_unique<Window>();
+    window->setParent(&host, Qt::Widget);
+    bool ran = false;
+    onExit(window->spin, window.get(), [&] { ran = true; });
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    window->spin->setFocus();
+    ASSERT_TRUE(window->spin->editor()->hasFocus());
+    window.reset();
+    EXPECT_FALSE(ran);
+}
+
 } // namespace
