@@ -440,7 +440,7 @@ void DBGrid::applyEditing() {
         FlagScope following(m_following, true);
         setCurrentIndex(QModelIndex());
         setCurrentIndex(current);
-    } else if (editable && current.isValid()) {
+    } else if (editable && (m_model->flags(current) & Qt::ItemIsEditable)) {
         edit(current); // the editor is always shown
     }
 }

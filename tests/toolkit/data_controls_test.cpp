@@ -201,6 +201,28 @@ TEST_F(GridTest, ReadOnlyGridRefusesEditingAndTheEditingOptionsAllowIt) {
     EXPECT_TRUE(grid->editTriggers() & QAbstractItemView::CurrentChanged);
 }
 
+TEST_F(GridTest, EditingOnAClosedOrReadOnlyDatasetOpensNoEditor) {
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *seen << text; });
+    table.close();
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->setEditing(false);
+    table.open();
+    Query readOnly;
+    readOnly.setDatabaseName("TOOLKITTEST");
+    readOnly.setSql("select NAMEB from TBOOK");
+    readOnly.open();
+    source.setDataSet(&readOnly);
+    grid->setEditing(true);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(warnings.contains("edit: editing failed"));
+    source.setDataSet(&table);
+}
+
 TEST_F(GridTest, TypingInACellWritesTheFieldAndMovingPostsIt) {
     grid->setReadOnly(false);
     grid->setEditing(true);
