@@ -11,12 +11,15 @@ struct sqlite3;
 // measurement returns its ratio R, the program's time (or memory) over
 // SQLite's doing the same work directly, and is printed as
 //   NAME: ratio R (target T)
+// A measurement of an absolute figure names its unit instead of "ratio"
+// (NAME: ms R (target T)).
 // A measurement throws when it cannot run; the program then exits non-zero.
 // Measurements leave the library as they found it.
 struct Measurement {
     QString name;
     double target;
     std::function<double()> run;
+    QString unit = "ratio";
 };
 
 // Adds a measurement; call it from a static initialiser in its own file:

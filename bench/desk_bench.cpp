@@ -251,8 +251,9 @@ const bool registered =
         {"desk issue", 3, [] { return figures().desk.issue / figures().sqlite.issue; }}) &&
     addMeasurement(
         {"desk return", 3, [] { return figures().desk.giveBack / figures().sqlite.giveBack; }}) &&
-    addMeasurement({"desk reader look-up in ms", 5, [] { return figures().desk.lookUp * 1e3; }}) &&
-    addMeasurement({"desk issue in ms", 5, [] { return figures().desk.issue * 1e3; }}) &&
-    addMeasurement({"desk return in ms", 5, [] { return figures().desk.giveBack * 1e3; }});
+    addMeasurement({"desk reader look-up with the loan list", 5,
+                    [] { return figures().desk.lookUp * 1e3; }, "ms"}) &&
+    addMeasurement({"desk issue", 5, [] { return figures().desk.issue * 1e3; }, "ms"}) &&
+    addMeasurement({"desk return", 5, [] { return figures().desk.giveBack * 1e3; }, "ms"});
 
 } // namespace

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         for (const Measurement& measurement : measurements()) {
             try {
                 const double ratio = measurement.run();
-                std::printf("%s: ratio %.2f (target %g)\n", qPrintable(measurement.name), ratio,
-                            measurement.target);
+                std::printf("%s: %s %.2f (target %g)\n", qPrintable(measurement.name),
+                            qPrintable(measurement.unit), ratio, measurement.target);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "%s: could not run: %s\n", qPrintable(measurement.name),
                              error.what());
