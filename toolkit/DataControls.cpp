@@ -142,7 +142,7 @@ struct DBMemo::Link : FieldLink {
 DBText::DBText(QWidget* parent)
     : QLabel(parent),
       m_link(new Link(
-          this, [this](const QString& text) { setText(text); }, [] { return QString(); })) {
+          this, [this](const QString& text) { setText(text); }, [this] { return text(); })) {
     setTextFormat(Qt::PlainText);
 }
 

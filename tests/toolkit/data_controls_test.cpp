@@ -301,6 +301,16 @@ TEST_F(FieldControlsTest, ControlsShowTheCurrentRow) {
     EXPECT_EQ(number->field(), nullptr);
 }
 
+TEST_F(FieldControlsTest, ALabelEmptiesWithItsField) {
+    ASSERT_EQ(number->text(), "1");
+    table.close();
+    EXPECT_EQ(number->text(), "");
+    table.open();
+    EXPECT_EQ(number->text(), "1");
+    source.setDataSet(nullptr);
+    EXPECT_EQ(number->text(), "");
+}
+
 TEST_F(FieldControlsTest, TypingEditsTheRecordAndOtherControlsFollow) {
     name->setFocus();
     name->end(false);
