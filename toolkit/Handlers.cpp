@@ -1,21 +1,16 @@
 #include "toolkit/Handlers.h"
 #include "data/DatabaseError.h"
-#include "text/TextFile.h"
 #include "toolkit/Dialogs.h"
 #include <QEvent>
 #include <QFocusEvent>
-#include <QPointer>
 #include <QSet>
 
 void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const SilentAbort&) {
-    } catch (const DatabaseError& error) {
-        dialogs().error(error.message());
-    } catch (const FileError& error) {
-        dialogs().error(error.message());
     } catch (const std::exception& error) {
+        // DatabaseError and FileError carry their message as what() too.
         dialogs().error(QString::fromUtf8(error.what()));
     } catch (...) {
         // Nothing may leave a handler into Qt's event loop.

@@ -4,9 +4,9 @@
 #include <functional>
 
 // Runs one event handler. What it throws is shown in the standard error box of
-// the dialog service (DatabaseError, FileError and std::exception with their
-// own message); SilentAbort ends the handler without a message. Handlers
-// themselves catch nothing.
+// the dialog service, with the exception's own message (DatabaseError,
+// FileError, any std::exception); SilentAbort ends the handler without a
+// message. Handlers themselves catch nothing.
 void runGuarded(const std::function<void()>& handler);
 
 // The one routine that connects every event handler: connects signal of sender
