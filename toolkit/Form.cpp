@@ -53,10 +53,6 @@ void Form::hideEvent(QHideEvent* event) {
     emit closed();
 }
 
-void Form::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-}
-
 void Form::keyPressEvent(QKeyEvent* event) {
     // The program's windows have no default or cancel button: Enter and Esc
     // are no commands to the window (QDialog would click a button or close it).
