@@ -6,9 +6,6 @@
 
 namespace {
 
-const QColor silver(192, 192, 192);
-const QColor teal(0, 128, 128);
-
 QColor between(const QColor& from, const QColor& to, double share) {
     return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
                             float(from.greenF() + (to.greenF() - from.greenF()) * share),
@@ -18,6 +15,14 @@ QColor between(const QColor& from, const QColor& to, double share) {
 constexpr int shadowOffset = 2;
 
 } // namespace
+
+QFont pixelFont(const QStringList& families, int pixels, bool bold) {
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
 
 GradientPanel::GradientPanel(const QColor& top, const QColor& bottom, int bands, QWidget* parent)
     : QWidget(parent), m_top(top), m_bottom(bottom), m_bands(bands) {}

@@ -1,9 +1,17 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QWidget>
 
-// The decorative pieces of the main window, all painted in code.
+// The decorative pieces of the main window, all painted in code, and the
+// colours and fonts the windows of app/ are drawn in.
+
+inline const QColor silver(192, 192, 192);
+inline const QColor teal(0, 128, 128);
+
+// A font of the first of the families installed, sized in pixels.
+QFont pixelFont(const QStringList& families, int pixels, bool bold = false);
 
 // A panel painted top to bottom in bands of colour from one colour to another.
 class GradientPanel : public QWidget {

@@ -1,4 +1,5 @@
 #include "app/fhelp.h"
+#include "app/Decor.h"
 #include "toolkit/Handlers.h"
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -69,14 +70,6 @@ const char* const helpLines[] = {
     "9. Служебный список читателей и книг служит для печати и при обработке классификации.",
 };
 
-QFont fontOf(const QStringList& families, int pixels, bool bold = false) {
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 QString TFormHelp::helpText() {
@@ -91,13 +84,13 @@ TFormHelp::TFormHelp(QWidget* parent) : Form(parent) {
     setWindowTitle("Инструкция по использованию программы");
     // A sizeable frame whose title bar carries no buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(fontOf({"MS Sans Serif", "DejaVu Sans"}, 11));
+    setFont(pixelFont({"MS Sans Serif", "DejaVu Sans"}, 11));
     setBounds(118, 109, 616, 375);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setFont(fontOf({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));
+    Memo1->setFont(pixelFont({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setBackgroundRole(QPalette::ToolTipBase);

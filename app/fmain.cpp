@@ -17,20 +17,10 @@ Tmain* fmain::main = nullptr;
 
 namespace {
 
-const QColor silver(192, 192, 192);
-const QColor teal(0, 128, 128);
 constexpr int borderStrip = 8;
 
-QFont fontOf(const QStringList& families, int pixels, bool bold = false) {
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QFont bookman(int pixels) {
-    return fontOf({"Bookman Old Style", "URW Bookman", "DejaVu Serif"}, pixels, true);
+    return pixelFont({"Bookman Old Style", "URW Bookman", "DejaVu Serif"}, pixels, true);
 }
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
@@ -55,7 +45,7 @@ Tmain::Tmain(QWidget* parent) : QMainWindow(parent) {
     // hint itself, as window managers want it for a minimise button).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint);
-    setFont(fontOf({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));
+    setFont(pixelFont({"Arial", "Liberation Sans", "DejaVu Sans"}, 12));
     buildClient();
     buildMenu();
     connectHandlers();
