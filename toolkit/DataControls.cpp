@@ -127,93 +127,49 @@ private:
     bool m_pending = false;
 };
 
-struct DBText::Link : FieldLink {
-    using FieldLink::FieldLink;
-};
-struct DBEdit::Link : FieldLink {
-    using FieldLink::FieldLink;
-};
-struct DBMemo::Link : FieldLink {
-    using FieldLink::FieldLink;
-};
+void FieldControl::setDataSource(DataSource* source) {
+    m_link->setDataSource(source);
+}
+DataSource* FieldControl::dataSource() const {
+    return m_link->dataSource();
+}
+void FieldControl::setDataField(const QString& field) {
+    m_link->setFieldName(field);
+}
+QString FieldControl::dataField() const {
+    return m_link->fieldName();
+}
+Field* FieldControl::field() const {
+    return m_link->field();
+}
 
 // --- DBText
 
-DBText::DBText(QWidget* parent)
-    : QLabel(parent),
-      m_link(new Link(
-          this, [this](const QString& text) { setText(text); }, [this] { return text(); })) {
+DBText::DBText(QWidget* parent) : QLabel(parent) {
+    m_link = new FieldLink(
+        this, [this](const QString& text) { setText(text); }, [this] { return text(); });
     setTextFormat(Qt::PlainText);
-}
-
-void DBText::setDataSource(DataSource* source) {
-    m_link->setDataSource(source);
-}
-DataSource* DBText::dataSource() const {
-    return m_link->dataSource();
-}
-void DBText::setDataField(const QString& field) {
-    m_link->setFieldName(field);
-}
-QString DBText::dataField() const {
-    return m_link->fieldName();
-}
-Field* DBText::field() const {
-    return m_link->field();
 }
 
 // --- DBEdit
 
-DBEdit::DBEdit(QWidget* parent)
-    : QLineEdit(parent),
-      m_link(new Link(
-          this, [this](const QString& text) { setText(text); }, [this] { return text(); })) {
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+    m_link = new FieldLink(
+        this, [this](const QString& text) { setText(text); }, [this] { return text(); });
     connect(this, &QLineEdit::textEdited, m_link,
             [this](const QString& text) { m_link->typed(text); });
 }
 
-void DBEdit::setDataSource(DataSource* source) {
-    m_link->setDataSource(source);
-}
-DataSource* DBEdit::dataSource() const {
-    return m_link->dataSource();
-}
-void DBEdit::setDataField(const QString& field) {
-    m_link->setFieldName(field);
-}
-QString DBEdit::dataField() const {
-    return m_link->fieldName();
-}
-Field* DBEdit::field() const {
-    return m_link->field();
-}
-
 // --- DBMemo
 
-DBMemo::DBMemo(QWidget* parent)
-    : QPlainTextEdit(parent), m_link(new Link(
-                                  this, [this](const QString& text) { setPlainText(text); },
-                                  [this] { return toPlainText(); })) {
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    m_link = new FieldLink(
+        this, [this](const QString& text) { setPlainText(text); },
+        [this] { return toPlainText(); });
     connect(this, &QPlainTextEdit::textChanged, m_link, [this] {
         if (!m_link->showing())
             m_link->typed(toPlainText());
     });
-}
-
-void DBMemo::setDataSource(DataSource* source) {
-    m_link->setDataSource(source);
-}
-DataSource* DBMemo::dataSource() const {
-    return m_link->dataSource();
-}
-void DBMemo::setDataField(const QString& field) {
-    m_link->setFieldName(field);
-}
-QString DBMemo::dataField() const {
-    return m_link->fieldName();
-}
-Field* DBMemo::field() const {
-    return m_link->field();
 }
 
 // --- DBGrid

@@ -20,49 +20,41 @@ class DatasetModel;
 // the control; when the control is left with it, the field's error is shown.
 // field() is the field shown, nullptr without an open dataset or such a field.
 
-class DBText : public QLabel {
+class FieldLink;
+
+// The link of a field control to its data source, the same for every kind of control.
+class FieldControl {
+public:
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    void setDataField(const QString& field);
+    QString dataField() const;
+    Field* field() const;
+
+protected:
+    FieldControl() = default;
+    ~FieldControl() = default;
+    FieldControl(const FieldControl&) = delete;
+    FieldControl& operator=(const FieldControl&) = delete;
+    FieldLink* m_link = nullptr; // a child of the control
+};
+
+class DBText : public QLabel, public FieldControl {
     Q_OBJECT
 public:
     explicit DBText(QWidget* parent = nullptr);
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const;
-    void setDataField(const QString& field);
-    QString dataField() const;
-    Field* field() const;
-
-private:
-    struct Link;
-    Link* m_link;
 };
 
-class DBEdit : public QLineEdit {
+class DBEdit : public QLineEdit, public FieldControl {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const;
-    void setDataField(const QString& field);
-    QString dataField() const;
-    Field* field() const;
-
-private:
-    struct Link;
-    Link* m_link;
 };
 
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit, public FieldControl {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const;
-    void setDataField(const QString& field);
-    QString dataField() const;
-    Field* field() const;
-
-private:
-    struct Link;
-    Link* m_link;
 };
 
 struct GridColumn {
