@@ -19,6 +19,12 @@ bool editing(const Dataset* records) {
     return records->state() == DatasetState::Edit || records->state() == DatasetState::Insert;
 }
 
+// The grid and the navigator ask the same standard question before a delete.
+void deleteAfterAsking(Dataset& records) {
+    if (dialogs().confirm(QStringLiteral("Delete record?")))
+        records.deleteRecord();
+}
+
 } // namespace
 
 // --- The link of a field control to its data source
@@ -356,8 +362,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     }
     if (canEdit() && event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
         runGuarded([records] {
-            if (!records->isEmpty() && dialogs().confirm(QStringLiteral("Delete record?")))
-                records->deleteRecord();
+            if (!records->isEmpty())
+                deleteAfterAsking(*records);
         });
         return;
     }
@@ -542,8 +548,7 @@ void DBNavigator::act(NavButton button) {
         records->insert();
         break;
     case NavButton::Delete:
-        if (dialogs().confirm(QStringLiteral("Delete record?")))
-            records->deleteRecord();
+        deleteAfterAsking(*records);
         break;
     case NavButton::Edit:
         records->edit();
