@@ -287,6 +287,9 @@ void Dataset::Result::clear() {
 }
 
 void fetchResult(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst) {
+    // A kept statement whose tables changed is prepared again by its first
+    // step: only then do its columns tell what the rows hold.
+    int rc = sqlite3_step(statement);
     const int first = rowidFirst ? 1 : 0;
     const int count = sqlite3_column_count(statement);
     for (int c = first; c < count; ++c)
@@ -297,8 +300,7 @@ void fetchResult(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFir
         result.table = sourceTable(statement, result);
 
     std::vector<unsigned char> encoded;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
         encoded.clear();
         encodeRow(statement, first, encoded);
         result.rows.insert(result.rows.size(), encoded);

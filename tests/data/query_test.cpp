@@ -61,6 +61,22 @@ TEST_F(EngineTest, KeptStatementsFollowNewValuesAndTables) {
     EXPECT_EQ(q->field(0).asString(), "новая");
 }
 
+// SQLite prepares a kept statement again only when it runs: the result's
+// columns are those of the statement as it ran.
+TEST_F(EngineTest, AKeptSelectionOverATableMadeAnewHasTheNewColumns) {
+    auto all = query("select * from BOOKS");
+    all->open();
+    EXPECT_EQ(all->fieldCount(), 5);
+    all->close();
+    exec("drop table BOOKS");
+    exec("create table BOOKS.BOOKS (NAMEB TEXT, YEARB INTEGER)");
+    exec("insert into BOOKS values('третья', 1999)");
+    all->open();
+    ASSERT_EQ(all->fieldCount(), 2);
+    EXPECT_EQ(all->field(0).fieldName(), "NAMEB");
+    EXPECT_EQ(all->fieldByName("YEARB").asInteger(), 1999);
+}
+
 TEST_F(EngineTest, ParameterErrors) {
     auto q = query("select * from BOOKS where NUMBERB=:n");
     EXPECT_EQ(messageOf([&] { q->paramByName("m"); }), "Parameter 'm' not found");
