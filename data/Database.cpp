@@ -74,12 +74,14 @@ struct Database::Impl {
 
     int batchUsers = 0;
     bool batchTransaction = false; // the open transaction was begun for batches
+    bool batchCommitDue = false;   // asked for while a scope inside it was open
     int explicitDepth = 0;
 
     bool inTransaction() const { return db && !sqlite3_get_autocommit(db); }
     void attachTable(const TableDef& table, const QString& folder);
     void attachFile(const QString& file, const QString& schema);
     void commitBatchTransaction();
+    void endScope() noexcept;
 };
 
 void Database::Impl::attachFile(const QString& file, const QString& schema) {
@@ -108,10 +110,30 @@ void Database::Impl::attachTable(const TableDef& table, const QString& folder) {
                          quoteIdentifier(column) + ')'));
 }
 
+// A scope begun inside the batch's transaction is a savepoint of it: the
+// commit waits until the outermost such scope has ended (endScope).
 void Database::Impl::commitBatchTransaction() {
-    if (batchTransaction && explicitDepth == 0 && inTransaction())
+    if (!batchTransaction)
+        return;
+    if (explicitDepth > 0) {
+        batchCommitDue = true;
+        return;
+    }
+    if (inTransaction())
         execSql(db, "COMMIT");
     batchTransaction = false;
+    batchCommitDue = false;
+}
+
+void Database::Impl::endScope() noexcept {
+    --explicitDepth;
+    if (explicitDepth > 0 || !batchCommitDue)
+        return;
+    // Should the commit fail, the batch's transaction stays open and due.
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || !inTransaction()) {
+        batchTransaction = false;
+        batchCommitDue = false;
+    }
 }
 
 Database::Database(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
@@ -205,6 +227,7 @@ void Database::close() {
     d->foreign.clear();
     d->batchUsers = 0;
     d->batchTransaction = false;
+    d->batchCommitDue = false;
     d->explicitDepth = 0;
 }
 
@@ -321,8 +344,10 @@ int Database::beginTransaction() {
     const int level = d->inTransaction() ? d->explicitDepth + 1 : 0;
     execSql(d->db,
             level == 0 ? QByteArray("BEGIN") : "SAVEPOINT orna_level" + QByteArray::number(level));
-    if (level == 0)
+    if (level == 0) {
         d->batchTransaction = false;
+        d->batchCommitDue = false;
+    }
     ++d->explicitDepth;
     return level;
 }
@@ -330,7 +355,7 @@ int Database::beginTransaction() {
 void Database::commitTransaction(int level) {
     execSql(d->db,
             level == 0 ? QByteArray("COMMIT") : "RELEASE orna_level" + QByteArray::number(level));
-    --d->explicitDepth;
+    d->endScope();
 }
 
 void Database::rollbackTransaction(int level) noexcept {
@@ -343,5 +368,5 @@ void Database::rollbackTransaction(int level) noexcept {
         sqlite3_exec(d->db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(d->db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
     }
-    --d->explicitDepth;
+    d->endScope();
 }

@@ -61,6 +61,7 @@ public:
     // Prepared batches: while any is open, executions run in one transaction,
     // begun on demand and committed when the last batch ends or when an
     // execution fails (commitBatch), unless an explicit transaction holds it.
+    // A scope begun inside the batch's transaction defers that commit to its end.
     void beginBatch();
     void ensureBatchTransaction();
     void commitBatch();

@@ -91,4 +91,32 @@ TEST_F(EngineTest, TransactionInsideABatchIsPartOfIt) {
     EXPECT_EQ(committedRows(dataDirectory()), 2);
 }
 
+// The batch's transaction is still committed when the batch ends, or an
+// execution fails, while a scope begun inside it is open.
+TEST_F(EngineTest, ABatchEndingInsideAScopeIsCommittedWhenTheScopeEnds) {
+    auto insert = query("insert into DICT values(:K, 'x', 1)");
+    insert->prepare();
+    insert->paramByName("K").setAsInteger(1);
+    insert->execSQL();
+    {
+        Transaction scope(database.get());
+        exec("insert into DICT values(2, 'y', 1)");
+        insert->unprepare();
+        scope.commit();
+    }
+    EXPECT_EQ(committedRows(dataDirectory()), 2);
+
+    insert->prepare();
+    insert->paramByName("K").setAsInteger(3);
+    insert->execSQL();
+    {
+        Transaction scope(database.get());
+        insert->paramByName("K").setAsInteger(1);
+        EXPECT_THROW(insert->execSQL(), DatabaseError);
+    } // rolled back: nothing of its own to undo
+    EXPECT_EQ(committedRows(dataDirectory()), 3);
+    insert->unprepare();
+    EXPECT_EQ(committedRows(dataDirectory()), 3);
+}
+
 } // namespace
