@@ -58,11 +58,11 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             m_focused = true;
         } else if (event->type() == QEvent::FocusOut && m_focused) {
+            // Every focus-out ends the focus: a window or pop-up giving it back sends a focus-in.
+            m_focused = false;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                m_focused = false;
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 runGuarded(m_handler);
-            }
         }
         return false;
     }

@@ -4,7 +4,9 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include "toolkit/Handlers.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,20 @@ TEST_F(ExitTest, ExitRunsWhenTheFocusMovesToAnotherControl) {
     EXPECT_EQ(exits, 1);
     last->setFocus();
     EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ExitTest, AnInputLeftWithItsWindowHasNoFocusToLoseLater) {
+    int exits = 0;
+    onExit(first, &window, [&] { ++exits; });
+    first->setFocus();
+    window.hide();
+    last->setFocus(); // as an activation handler does before the window is shown
+    window.show();
+    ASSERT_FALSE(first->hasFocus());
+    // What Qt sends when a handler hands the focus on before it reached the input.
+    QFocusEvent stray(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(first, &stray);
+    EXPECT_EQ(exits, 0);
 }
 
 TEST_F(ExitTest, ExitOfASpinEditRunsWhenItsEditorLosesTheFocus) {
