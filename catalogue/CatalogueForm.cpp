@@ -4,6 +4,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -383,9 +384,11 @@ void CatalogueForm::FormClose() {
 }
 
 // The grid moves the list by the arrow keys itself, also while it has no
-// width: moving here as well would skip every other record.
+// width and also from its cell editor: moving here as well would skip every
+// other record.
 void CatalogueForm::FormKeyDown(QKeyEvent* event) {
-    if (!m_list->active() || grid->width() != 0 || grid->hasFocus())
+    if (!m_list->active() || grid->width() != 0 || grid->hasFocus() ||
+        grid->isAncestorOf(QApplication::focusWidget()))
         return;
     if (event->key() == Qt::Key_Down)
         m_list->next();

@@ -178,6 +178,20 @@ TEST_F(ReaderWindow, DownInFormViewAfterASearchMovesOneReader) {
     EXPECT_EQ(window->PQ->recNo(), 1);
 }
 
+TEST_F(ReaderWindow, DownInTheCellEditorOfTheHiddenGridMovesOneReader) {
+    addReaders({reader(1, "Иванов"), reader(2, "Петров"), reader(3, "Сидоров")});
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "3");
+    ASSERT_EQ(window->grid->width(), 0);
+    const QModelIndex name = window->grid->model()->index(0, 2);
+    window->grid->setCurrentIndex(name);
+    window->grid->edit(name);
+    ASSERT_TRUE(window->grid->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->PQ->recNo(), 1);
+}
+
 TEST_F(ReaderWindow, ActivationClosesTheLoanSearchAndKeepsTheStatusLine) {
     addReaders({reader(1, "Иванов")});
     show(1);
