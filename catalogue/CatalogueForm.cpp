@@ -91,9 +91,14 @@ CatalogueForm::CatalogueForm(const CatalogueKind& kind, QWidget* parent)
 
     buildPopupMenu();
     connectHandlers();
+    m_kind.attributeQuery->setDataSource(m_source);
 }
 
-CatalogueForm::~CatalogueForm() = default;
+// The data module's attributes query no longer follows this window's list.
+CatalogueForm::~CatalogueForm() {
+    if (DataM && m_kind.attributeQuery->dataSource() == m_source)
+        m_kind.attributeQuery->setDataSource(nullptr);
+}
 
 void CatalogueForm::buildToolBar() {
     Panel1 = ::create<Panel>(this, "Panel1");

@@ -35,7 +35,7 @@ struct CatalogueKind {
     QString listStatement;
     QString listDatabase;
     bool liveFollowsEditMode = false; // else the list is always live
-    Query* attributeQuery = nullptr;  // the data module's attributes of the current record
+    Query* attributeQuery = nullptr;  // the data module's attributes, following the list
     QString numberColumn;             // record number, shown by DBText1
     QString archiveColumn;            // compared with the archive's numbers
     QString gridName;                 // the table view

@@ -68,18 +68,14 @@ TBOOK::TBOOK(QWidget* parent) : CatalogueForm(bookKind(), parent), BQ(list()), D
     BQ->afterInsert = [this](Dataset& dataSet) { BQAfterInsert(dataSet); };
     onEvent(DBQ, &DataSource::dataChange, this, [this] { DBQDataChange(); });
     onEvent(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    DataM->BQ->setDataSource(DBQ);
 }
 
 TBOOK::~TBOOK() {
     FormDestroy();
 }
 
-// A later request creates the window anew; the data module's attributes
-// query no longer follows its list.
+// A later request creates the window anew.
 void TBOOK::FormDestroy() {
-    if (DataM && DataM->BQ->dataSource() == DBQ)
-        DataM->BQ->setDataSource(nullptr);
     if (BOOK == this)
         BOOK = nullptr;
 }

@@ -63,18 +63,14 @@ Tpeopl::Tpeopl(QWidget* parent)
 
     PQ->afterInsert = [this](Dataset& dataSet) { PQAfterInsert(dataSet); };
     PQ->beforeDelete = [this](Dataset& dataSet) { PQBeforeDelete(dataSet); };
-    DataM->PQ->setDataSource(DPQ);
 }
 
 Tpeopl::~Tpeopl() {
     FormDestroy();
 }
 
-// A later request creates the window anew; the data module's attributes
-// query no longer follows its list.
+// A later request creates the window anew.
 void Tpeopl::FormDestroy() {
-    if (DataM && DataM->PQ->dataSource() == DPQ)
-        DataM->PQ->setDataSource(nullptr);
     if (peopl == this)
         peopl = nullptr;
 }

@@ -217,6 +217,7 @@ TEST_F(ReaderWindow, DestroyingTheWindowForgetsIt) {
     EXPECT_EQ(DataM->PQ->dataSource(), window->DPQ);
     window.reset();
     EXPECT_EQ(peopl, nullptr);
+    EXPECT_EQ(DataM->PQ->dataSource(), nullptr);
 }
 
 } // namespace
