@@ -4,17 +4,6 @@
 #include "data/ResultSet.h"
 #include <QLocale>
 
-namespace {
-
-QDate parseDate(const QString& text) {
-    QDate date = QLocale::system().toDate(text, QLocale::ShortFormat);
-    if (!date.isValid())
-        date = QDate::fromString(text, Qt::ISODate);
-    return date;
-}
-
-} // namespace
-
 Field::Field(Dataset* dataset, int index, const QString& name, FieldType type)
     : m_dataset(dataset), m_index(index), m_name(name), m_type(type) {}
 

@@ -5,7 +5,6 @@
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
 #include "data/StatementCache.h"
-#include <QLocale>
 #include <climits>
 #include <optional>
 
@@ -73,9 +72,7 @@ void Param::setValue(const QVariant& value, FieldType type) {
     case FieldType::Date: {
         QDate date = value.toDate();
         if (value.typeId() == QMetaType::QString) {
-            date = QLocale::system().toDate(value.toString(), QLocale::ShortFormat);
-            if (!date.isValid())
-                date = QDate::fromString(value.toString(), Qt::ISODate);
+            date = parseDate(value.toString());
             if (!date.isValid())
                 throw DatabaseError("'" + value.toString() + "' is not a valid date");
         }

@@ -278,6 +278,11 @@ QString displayValue(const QVariant& value) {
     }
 }
 
+QDate parseDate(const QString& text) {
+    const QDate date = QLocale::system().toDate(text, QLocale::ShortFormat);
+    return date.isValid() ? date : QDate::fromString(text, Qt::ISODate);
+}
+
 void Dataset::Result::clear() {
     columns.clear();
     rows.clear();

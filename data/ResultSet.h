@@ -51,6 +51,9 @@ QVariant cellValue(const Cell& cell, FieldType type);
 // form, logical as True/False, null as "".
 QString displayValue(const QVariant& value);
 
+// A date as the user types it: the locale's short form, or ISO; invalid when neither.
+QDate parseDate(const QString& text);
+
 struct ResultColumn {
     QString name;
     FieldType type;
