@@ -19,13 +19,6 @@ const QString InsertSql =
 const int InsertCount = 100000;
 const int InsertFrom = 1000001;
 
-sqlite3_stmt* prepareDirect(sqlite3* db, const QString& sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    return statement;
-}
-
 void bindDirectText(sqlite3_stmt* statement, const char* name, const QString& text) {
     const int index = sqlite3_bind_parameter_index(statement, name);
     if (text.isEmpty()) {
@@ -43,7 +36,7 @@ struct Selection {
 
 // SQLite alone: the same statement stepped to its end, every value read.
 Selection selectDirect(DirectConnection& direct, bool measureValues) {
-    sqlite3_stmt* statement = prepareDirect(direct.handle(), LikeSql);
+    sqlite3_stmt* statement = direct.prepare(LikeSql.toUtf8().constData());
     const QByteArray pattern = LikePattern.toUtf8();
     sqlite3_bind_text(statement, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
     Selection selection;
@@ -102,7 +95,7 @@ double likeSelection() {
 
 void insertDirect(DirectConnection& direct, const QList<BookRow>& books) {
     direct.exec("BEGIN");
-    sqlite3_stmt* statement = prepareDirect(direct.handle(), InsertSql);
+    sqlite3_stmt* statement = direct.prepare(InsertSql.toUtf8().constData());
     const int num = sqlite3_bind_parameter_index(statement, ":NUM");
     const int year = sqlite3_bind_parameter_index(statement, ":YER");
     const int volume = sqlite3_bind_parameter_index(statement, ":VOL");
@@ -123,19 +116,11 @@ void insertDirect(DirectConnection& direct, const QList<BookRow>& books) {
         bindDirectText(statement, ":PER", book.binding);
         bindDirectText(statement, ":KOD2", book.specialCode);
         bindDirectText(statement, ":KODM", book.placeCode);
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(direct.handle()));
+        check(sqlite3_step(statement) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
         sqlite3_reset(statement);
     }
     sqlite3_finalize(statement);
     direct.exec("COMMIT");
-}
-
-void setText(Param& param, const QString& text) {
-    if (text.isEmpty())
-        param.setValue(QVariant(), FieldType::Text);
-    else
-        param.setAsString(text);
 }
 
 void insertProgram(const QList<BookRow>& books) {
@@ -145,19 +130,19 @@ void insertProgram(const QList<BookRow>& books) {
     query->prepare();
     for (const BookRow& book : books) {
         query->paramByName("NUM").setAsInteger(book.number);
-        setText(query->paramByName("NAM"), book.title);
-        setText(query->paramByName("AVT"), book.author);
+        setTextParam(query->paramByName("NAM"), book.title);
+        setTextParam(query->paramByName("AVT"), book.author);
         query->paramByName("YER").setAsInteger(book.year);
-        setText(query->paramByName("PAB"), book.publisher);
+        setTextParam(query->paramByName("PAB"), book.publisher);
         query->paramByName("VOL").setAsInteger(book.volume);
-        setText(query->paramByName("COD"), book.code);
+        setTextParam(query->paramByName("COD"), book.code);
         query->paramByName("DAT").setAsDate(book.entered);
-        setText(query->paramByName("LAN"), book.lang);
-        setText(query->paramByName("PRIM1"), book.note);
-        setText(query->paramByName("ANN"), book.annotation);
-        setText(query->paramByName("PER"), book.binding);
-        setText(query->paramByName("KOD2"), book.specialCode);
-        setText(query->paramByName("KODM"), book.placeCode);
+        setTextParam(query->paramByName("LAN"), book.lang);
+        setTextParam(query->paramByName("PRIM1"), book.note);
+        setTextParam(query->paramByName("ANN"), book.annotation);
+        setTextParam(query->paramByName("PER"), book.binding);
+        setTextParam(query->paramByName("KOD2"), book.specialCode);
+        setTextParam(query->paramByName("KODM"), book.placeCode);
         query->execSQL();
     }
     query->unprepare();

@@ -3,32 +3,26 @@
 #include "data/Query.h"
 #include <QDir>
 
-namespace {
-
-// Empty text and invalid dates are stored as empty (NULL), as a user leaving
-// a field blank would.
-void setText(Param& param, const QString& text) {
+void setTextParam(Param& param, const QString& text) {
     if (text.isEmpty())
         param.setValue(QVariant(), FieldType::Text);
     else
         param.setAsString(text);
 }
 
-// Runs one prepared insert over all rows inside the batch transaction.
+namespace {
+
+// Runs one prepared insert over all rows inside the batch transaction; should
+// a row fail, the rows before it stay stored.
 template <typename Row, typename Bind>
 void insertRows(const QString& sql, const QList<Row>& rows, Bind bind) {
     Query insert;
     insert.setDatabaseName(DataM->Database1->databaseName());
     insert.setSql(sql);
     insert.prepare();
-    try {
-        for (const Row& row : rows) {
-            bind(insert, row);
-            insert.execSQL();
-        }
-    } catch (...) {
-        insert.unprepare();
-        throw;
+    for (const Row& row : rows) {
+        bind(insert, row);
+        insert.execSQL();
     }
     insert.unprepare();
 }
@@ -41,20 +35,20 @@ void addBooks(const QList<BookRow>& rows) {
                ":YER, :PAB, :VOL, :COD, :DAT, :LAN, :PRIM, :LOAN, :ANN, :PER, :KOD2, :KODM)",
                rows, [](Query& q, const BookRow& row) {
                    q.paramByName("NUM").setAsInteger(row.number);
-                   setText(q.paramByName("NAM"), row.title);
-                   setText(q.paramByName("AVT"), row.author);
+                   setTextParam(q.paramByName("NAM"), row.title);
+                   setTextParam(q.paramByName("AVT"), row.author);
                    q.paramByName("YER").setAsInteger(row.year);
-                   setText(q.paramByName("PAB"), row.publisher);
+                   setTextParam(q.paramByName("PAB"), row.publisher);
                    q.paramByName("VOL").setAsInteger(row.volume);
-                   setText(q.paramByName("COD"), row.code);
+                   setTextParam(q.paramByName("COD"), row.code);
                    q.paramByName("DAT").setAsDate(row.entered);
-                   setText(q.paramByName("LAN"), row.lang);
-                   setText(q.paramByName("PRIM"), row.note);
+                   setTextParam(q.paramByName("LAN"), row.lang);
+                   setTextParam(q.paramByName("PRIM"), row.note);
                    q.paramByName("LOAN").setAsInteger(row.loan);
-                   setText(q.paramByName("ANN"), row.annotation);
-                   setText(q.paramByName("PER"), row.binding);
-                   setText(q.paramByName("KOD2"), row.specialCode);
-                   setText(q.paramByName("KODM"), row.placeCode);
+                   setTextParam(q.paramByName("ANN"), row.annotation);
+                   setTextParam(q.paramByName("PER"), row.binding);
+                   setTextParam(q.paramByName("KOD2"), row.specialCode);
+                   setTextParam(q.paramByName("KODM"), row.placeCode);
                });
 }
 
@@ -64,16 +58,16 @@ void addReaders(const QList<ReaderRow>& rows) {
                ":SEX, :JOB, :OCC, :TEL1, :TEL2, :ADR, :PRIM, :DAT)",
                rows, [](Query& q, const ReaderRow& row) {
                    q.paramByName("NUM").setAsInteger(row.number);
-                   setText(q.paramByName("TAB"), row.tabNumber);
-                   setText(q.paramByName("NAM"), row.name);
+                   setTextParam(q.paramByName("TAB"), row.tabNumber);
+                   setTextParam(q.paramByName("NAM"), row.name);
                    q.paramByName("YER").setAsInteger(row.year);
-                   setText(q.paramByName("SEX"), row.sex);
-                   setText(q.paramByName("JOB"), row.job);
-                   setText(q.paramByName("OCC"), row.post);
-                   setText(q.paramByName("TEL1"), row.phone1);
-                   setText(q.paramByName("TEL2"), row.phone2);
-                   setText(q.paramByName("ADR"), row.address);
-                   setText(q.paramByName("PRIM"), row.note);
+                   setTextParam(q.paramByName("SEX"), row.sex);
+                   setTextParam(q.paramByName("JOB"), row.job);
+                   setTextParam(q.paramByName("OCC"), row.post);
+                   setTextParam(q.paramByName("TEL1"), row.phone1);
+                   setTextParam(q.paramByName("TEL2"), row.phone2);
+                   setTextParam(q.paramByName("ADR"), row.address);
+                   setTextParam(q.paramByName("PRIM"), row.note);
                    q.paramByName("DAT").setAsDate(row.entered);
                });
 }
@@ -88,7 +82,7 @@ void addLoans(const QList<LoanRow>& rows) {
                    q.paramByName("ISSUED").setAsDate(row.issued);
                    q.paramByName("RETURNED").setAsDate(row.returned);
                    q.paramByName("STAT").setAsBoolean(row.open);
-                   setText(q.paramByName("PRIM"), row.note);
+                   setTextParam(q.paramByName("PRIM"), row.note);
                });
 }
 

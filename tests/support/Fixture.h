@@ -49,6 +49,12 @@ struct LoanRow {
     QString note;
 };
 
+class Param;
+
+// Sets a text parameter; empty text is stored as empty (NULL), as a user
+// leaving a field blank would.
+void setTextParam(Param& param, const QString& text);
+
 // Inserts the rows in one transaction each call, through the data layer.
 void addBooks(const QList<BookRow>& rows);
 void addReaders(const QList<ReaderRow>& rows);
