@@ -43,6 +43,11 @@ qint64 heapInUse() {
     return qint64(info.uordblks + info.hblkhd);
 }
 
+void check(bool ok, const std::string& what) {
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
 DirectConnection::DirectConnection() {
     if (sqlite3_open(":memory:", &m_db) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(m_db));
@@ -61,6 +66,12 @@ DirectConnection::~DirectConnection() {
 }
 
 void DirectConnection::exec(const char* sql) {
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(m_db));
+    check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(m_db));
+}
+
+sqlite3_stmt* DirectConnection::prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK,
+          sqlite3_errmsg(m_db));
+    return statement;
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The benchmark program runs a list of named measurements, one after another,
 // over one large library built once in a temporary start folder
@@ -35,6 +37,9 @@ double bestSeconds(int runs, const std::function<void()>& work,
 // Bytes the process holds on the heap now (small and mapped blocks).
 qint64 heapInUse();
 
+// Throws std::runtime_error with the text unless ok: a measurement that cannot run.
+void check(bool ok, const std::string& what);
+
 // A plain SQLite connection over the library's table files, as SQLite is used
 // without this program: every table file attached under its table's name (so
 // the program's plain table names work), SQLite's own LIKE,
@@ -48,6 +53,8 @@ public:
 
     sqlite3* handle() const { return m_db; }
     void exec(const char* sql); // throws std::runtime_error
+    // A statement the caller finalises; throws std::runtime_error.
+    sqlite3_stmt* prepare(const char* sql);
 
 private:
     sqlite3* m_db = nullptr;

@@ -40,17 +40,10 @@ struct Bound {
     Value value;
 };
 
-void check(bool ok, const std::string& what) {
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
 // Runs one statement on the plain connection; returns the first column of its
 // first row, 0 when it gives none.
 qint64 run(DirectConnection& direct, const char* sql, const std::vector<Bound>& values = {}) {
-    sqlite3* db = direct.handle();
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    sqlite3_stmt* statement = direct.prepare(sql);
     for (const Bound& bound : values) {
         const int index = sqlite3_bind_parameter_index(statement, bound.name);
         if (const int* number = std::get_if<int>(&bound.value)) {
@@ -75,7 +68,7 @@ qint64 run(DirectConnection& direct, const char* sql, const std::vector<Bound>& 
                 sqlite3_column_int64(statement, c);
     }
     sqlite3_finalize(statement);
-    check(rc == SQLITE_DONE, sqlite3_errmsg(db));
+    check(rc == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
     return first;
 }
 
@@ -132,9 +125,7 @@ struct Subjects {
 };
 
 std::vector<int> firstNumbers(DirectConnection& direct, const char* sql, int count) {
-    sqlite3* db = direct.handle();
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    sqlite3_stmt* statement = direct.prepare(sql);
     sqlite3_bind_int(statement, 1, count);
     std::vector<int> found;
     while (sqlite3_step(statement) == SQLITE_ROW)

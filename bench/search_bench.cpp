@@ -15,22 +15,10 @@ namespace {
 const int TitleTab = 2;
 const int HalfTheBooks = 50000;
 
-void check(bool ok, const std::string& what) {
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-sqlite3_stmt* prepare(DirectConnection& direct, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(direct.handle(), sql, -1, &statement, nullptr) == SQLITE_OK,
-          sqlite3_errmsg(direct.handle()));
-    return statement;
-}
-
 // SQLite alone: the selection stepped to its end with every value read, then
 // the archive of the book kind replaced by the numbers found.
 int searchDirect(DirectConnection& direct) {
-    sqlite3_stmt* select = prepare(direct, "select * from dbook where nameb like ?");
+    sqlite3_stmt* select = direct.prepare("select * from dbook where nameb like ?");
     const QByteArray pattern = ('%' + HalfTitleWord + '%').toUtf8();
     sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
     const int columns = sqlite3_column_count(select);
@@ -47,7 +35,7 @@ int searchDirect(DirectConnection& direct) {
 
     direct.exec("BEGIN");
     direct.exec("delete from DARXB where KOD=1");
-    sqlite3_stmt* insert = prepare(direct, "insert into DARXB values(1,?)");
+    sqlite3_stmt* insert = direct.prepare("insert into DARXB values(1,?)");
     for (int number : numbers) {
         sqlite3_bind_int(insert, 1, number);
         check(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
