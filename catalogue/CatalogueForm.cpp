@@ -55,11 +55,6 @@ void setInfoBackground(QWidget* widget) {
     setBackground(widget, QPalette::Base, widget->palette().color(QPalette::ToolTipBase));
 }
 
-void closeIfOpen(Dataset& dataset) {
-    if (dataset.active())
-        dataset.close();
-}
-
 } // namespace
 
 CatalogueForm::CatalogueForm(const CatalogueKind& kind, QWidget* parent)
@@ -368,9 +363,9 @@ void CatalogueForm::FormActivate() {
         SpeedButton1Click();
     }
     if (m_kind.activationClosesList)
-        closeIfOpen(*m_list);
+        m_list->close();
     if (m_kind.activationClosesLoanSearch)
-        closeIfOpen(*DataM->QLB);
+        DataM->QLB->close();
     setBounds(WorkArea.Left, WorkArea.Top, WorkArea.Width, WorkArea.Height);
     DataM->TSPR->setFilter("TYP=" + QString::number(m_kind.kind));
     DataM->TSPR->setFiltered(true);
@@ -383,7 +378,7 @@ void CatalogueForm::FormActivate() {
 }
 
 void CatalogueForm::FormClose() {
-    closeIfOpen(*m_list);
+    m_list->close();
     m_kind.attributeQuery->setActive(false);
     DataM->TSPR->close();
 }
@@ -503,7 +498,7 @@ void CatalogueForm::BDateTimePicker4Exit() {
 }
 
 void CatalogueForm::BBitBtn3Click() {
-    closeIfOpen(*m_list);
+    m_list->close();
     const Criterion& criterion = currentCriterion();
     if (!boundsInOrder(criterion)) {
         dialogs().message("Неверный период данных");

@@ -72,6 +72,7 @@ QLabel* createHeading(QWidget* parent, const QString& name, const QString& text)
     return heading;
 }
 
+// Setting the statement closes the query first, if it is open.
 void openWithInteger(Query* query, const QString& sql, const QString& param, int value) {
     query->setSql(sql);
     query->paramByName(param).setAsInteger(value);
@@ -228,8 +229,7 @@ void TGIVE::connectHandlers() {
 // Each showing starts with no reader, no book and no loan list; the modes,
 // the number boxes, the note and the status text stay as they were.
 void TGIVE::FormActivate() {
-    if (DataM->QB->active())
-        DataM->QB->close();
+    DataM->QB->close();
     SpinEdit1->editor()->setFocus();
     clearReaderBoxes();
     clearBookBoxes();
@@ -277,10 +277,7 @@ void TGIVE::BitBtn1Click() {
 }
 
 void TGIVE::ShowReaderLoans() {
-    Query* loans = DataM->QB;
-    if (loans->active())
-        loans->close();
-    openWithInteger(loans,
+    openWithInteger(DataM->QB,
                     "select G.NUMBERG, G.DATAG,G.PRIMAG, B.NUMBERB, B.CODD, B.NAMEB, B.AVTOR "
                     "from DBOOK B, DGIVE G where G.NUMBERP=:P AND G.STATUS=TRUE AND "
                     "G.NUMBERB=B.NUMBERB",
