@@ -234,9 +234,13 @@ void Scanner::run() {
             m_i = end;
         } else if (c == '\'') {
             qsizetype end = m_expectTable ? dataPathEnd(m_i) : -1;
-            if (end < 0)
+            QString content;
+            if (end >= 0) {
+                content = m_text.mid(m_i + 1, end - m_i - 1); // quotes of the folder as they are
+            } else {
                 end = literalEnd(m_i, '\'');
-            const QString content = m_text.mid(m_i + 1, end - m_i - 1);
+                content = m_text.mid(m_i + 1, end - m_i - 1).replace("''", "'");
+            }
             if (m_expectTable && endsWithDb(content)) {
                 tablePath(content);
             } else {

@@ -43,7 +43,8 @@ struct AdaptedStatement {
 // - a quoted path of a .db file, either separator, any case, possibly followed
 //   directly by a keyword: a path starting with the data directory is
 //   recognised by that prefix first, so a quote inside the start folder's
-//   path does not end it early;
+//   path does not end it early; any other path is read as an SQL literal,
+//   a quote in it doubled;
 // - an unquoted path such as dat\dBOOK, relative to the start folder.
 // A path in the data directory naming one of its tables becomes that table;
 // any other .db file is a foreign table, attached for the statement's life.

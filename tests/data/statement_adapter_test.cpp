@@ -140,6 +140,16 @@ TEST_F(EngineTest, ForeignTablesAreAttachedWhileUsedAndDetachedAfter) {
     EXPECT_EQ(attachedCount(*database), attached);
 }
 
+// Any other quoted path is a literal of SQL: a quote in its folder is written doubled.
+TEST_F(EngineTest, AForeignPathWithAQuoteInItsFolderNamesThatFile) {
+    const QString folder = dir.filePath("o'brien");
+    QDir().mkpath(folder);
+    const QString path = makeForeignTable(folder + "/old.db", "BOOKS");
+    auto foreign = query("select count(*) from '" + QString(path).replace("'", "''") + "'");
+    foreign->open();
+    EXPECT_EQ(foreign->field(0).asInteger(), 2);
+}
+
 TEST_F(EngineTest, AMissingForeignFileIsAnErrorAndNotCreated) {
     const QString path = dir.filePath("none/missing.db");
     auto foreign = query("select * from '" + path + "'");
