@@ -42,8 +42,7 @@ public:
     void close();
     bool connected() const;
 
-    // The connection, for the data layer itself and for benchmarks comparing
-    // against SQLite used directly. Windows never use it.
+    // The connection, for the data layer itself and its tests. Windows never use it.
     sqlite3* handle();
 
     // The database known by this name or alias (any case); with an empty
