@@ -170,7 +170,12 @@ struct Query::Impl {
 Query::Query(QObject* parent) : Dataset(parent), q(std::make_unique<Impl>()) {}
 
 Query::~Query() {
-    unprepare();
+    // A destructor has no one to report to: a batch whose final commit fails
+    // as the query goes (a full disk) must not end the program.
+    try {
+        unprepare();
+    } catch (const DatabaseError&) {
+    }
 }
 
 void Query::setSql(const QString& text) {
