@@ -3,6 +3,7 @@
 #include "toolkit/DatasetModel.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -402,9 +403,35 @@ void DBGrid::applyEditing() {
         FlagScope following(m_following, true);
         setCurrentIndex(QModelIndex());
         setCurrentIndex(current);
-    } else if (editable && (m_model->flags(current) & Qt::ItemIsEditable)) {
-        edit(current); // the editor is always shown
+    } else if (editable && holdsFocus()) {
+        showEditor();
     }
+}
+
+// The editor is always shown while the grid has the focus; it opens when the
+// focus arrives, and never takes the focus from another control (a hidden
+// grid would swallow what the user types elsewhere).
+bool DBGrid::holdsFocus() const {
+    return hasFocus() || isAncestorOf(QApplication::focusWidget());
+}
+
+void DBGrid::showEditor() {
+    const QModelIndex current = currentIndex();
+    if (state() != QAbstractItemView::EditingState &&
+        (m_model->flags(current) & Qt::ItemIsEditable))
+        edit(current);
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    if (!m_readOnly && m_editing)
+        showEditor();
+}
+
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == QAbstractItemView::CurrentChanged && !holdsFocus())
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 void DBGrid::followDataset() {

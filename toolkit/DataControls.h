@@ -89,6 +89,7 @@ public:
     void setEditing(bool editing); // both editing options at once
     bool editing() const;
     void setRowSelect(bool rowSelect);
+    using QTableView::edit;
 
     DatasetModel* datasetModel() const;
 
@@ -99,10 +100,14 @@ protected:
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void applyColumns(bool fieldSizedOnly);
     void applyEditing();
+    bool holdsFocus() const;
+    void showEditor();
     void fitRowsToFont();
     void followDataset();
     void moveDataset(const QModelIndex& current);

@@ -320,6 +320,20 @@ TEST_F(BookWindow, FirstBookOfAnEmptyTableGetsNumberOne) {
     EXPECT_EQ(window->DBText1->text(), "1");
 }
 
+TEST_F(BookWindow, TypingIntoARecordFieldInEditModeKeepsTheFocusThere) {
+    addShelf(2);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "2");
+    EXPECT_FALSE(window->grid->isAncestorOf(QApplication::focusWidget()));
+    window->DBEdit2->setFocus();
+    window->DBEdit2->end(false);
+    press(Qt::Key_X);
+    press(Qt::Key_Y);
+    EXPECT_EQ(QApplication::focusWidget(), window->DBEdit2);
+    EXPECT_EQ(window->DBEdit2->text(), "Книга 1xy");
+}
+
 TEST_F(BookWindow, NavigatorCannotDeleteOrChangeABookOnLoan) {
     addBooks({book(1, "На руках", 5), book(2, "На полке")});
     show(1);

@@ -244,6 +244,26 @@ TEST_F(GridTest, TypingInACellWritesTheFieldAndMovingPostsIt) {
     EXPECT_EQ(stored("select NAMEB from TBOOK where NUMBERB=1").toString(), "Ёж");
 }
 
+// The editor is shown while the grid has the focus, and a writable grid never
+// takes the focus from the control the user types in, however the options are
+// set again or the dataset moves.
+TEST_F(GridTest, AlwaysShownEditorNeverTakesTheFocusFromAnotherControl) {
+    auto* other = create<QLineEdit>(&window, "Other");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->show();
+    other->setFocus();
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->setReadOnly(false);
+    table.next();
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+    grid->setFocus();
+    EXPECT_NE(grid->indexWidget(grid->currentIndex()), nullptr); // the editor, shown
+    EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(GridTest, InsertKeyInsertsInAWritableGrid) {
     grid->setReadOnly(false);
     grid->setEditing(true);
