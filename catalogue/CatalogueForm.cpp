@@ -26,11 +26,11 @@ const QStringList navigatorHints = {
     "Вставить запись",         "Удалить запись",    "Редактировать запись", "Сохранить запись",
     "Отменить редактирование", "Освежить состояние"};
 
-// Buttons of these windows never act on Enter pressed in an input.
+// Enter clicks the focused button (the exits send the focus to "Поиск" for
+// that); the window itself has no default button.
 QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
                           const QString& hint = {}) {
     auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setAutoDefault(false);
     button->setToolTip(hint);
     return button;
 }

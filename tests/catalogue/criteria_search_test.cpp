@@ -383,6 +383,9 @@ TEST_F(BookSearch, LeavingTheTextSendsTheFocusToTheSearchButton) {
     EXPECT_EQ(QApplication::focusWidget(), window->BEdit5);
     window->BitBtn3->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), window->BBitBtn3);
+    // Enter then runs the search from the keyboard.
+    press(Qt::Key_Return);
+    EXPECT_EQ(status(), expectedStatus(0));
 }
 
 TEST_F(BookSearch, NotANumberCountsAsZero) {
