@@ -1,5 +1,6 @@
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
+#include "data/Transaction.h"
 #include <algorithm>
 
 QString archiveTable() {
@@ -9,6 +10,9 @@ QString archiveTable() {
 void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
     const QString k = QString::number(kind);
     Query& qd = *DataM->Qd;
+    // One write transaction: another program rewriting the archive at the
+    // same time cannot mix its numbers into these.
+    Transaction transaction(DataM->Database1);
     qd.setSql("DELETE FROM " + archiveTable() + " where kod=" + k);
     qd.execSQL();
     qd.setSql("insert into " + archiveTable() + " values(" + k + ",:N)");
@@ -22,6 +26,7 @@ void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
         qd.execSQL();
     }
     qd.unprepare();
+    transaction.commit();
     list.last();
     list.next();
 }
