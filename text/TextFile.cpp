@@ -19,7 +19,10 @@ QString FileError::message() const {
     return QString::fromStdString(what());
 }
 
-QByteArray encode1251(const QString& text) {
+// Composed first: a "й" typed as и with a combining breve is one letter of
+// the code page, not "и?".
+QByteArray encode1251(const QString& typed) {
+    const QString text = typed.normalized(QString::NormalizationForm_C);
     QStringEncoder encoder("windows-1251");
     QByteArray bytes = encoder.encode(text);
     if (!encoder.hasError())

@@ -343,7 +343,10 @@ TEST_F(FieldControlsTest, TypingEditsTheRecordAndOtherControlsFollow) {
     EXPECT_EQ(stored("select NAMEB from TBOOK where NUMBERB=1").toString(), "Азбука для всех");
 }
 
+// What the control holds when it is left is the value typed: one refused
+// there leaves the field as it was before the typing began.
 TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
+    const QDate before = table.fieldByName("DATAW").asDate();
     date->setFocus();
     date->selectAll();
     type(date, "11.02");
@@ -355,7 +358,25 @@ TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
     type(date, "99");
     name->setFocus();
     EXPECT_EQ(script->errors.size(), 1);
-    EXPECT_EQ(table.fieldByName("DATAW").asDate(), QDate(2024, 2, 11));
+    EXPECT_EQ(table.fieldByName("DATAW").asDate(), before);
+}
+
+// Integers are 32-bit: a longer number is refused, and none of the
+// prefixes typed on the way is stored.
+TEST_F(FieldControlsTest, AnOutOfRangeNumberStoresNothingOfItself) {
+    date->setDataField("NUMBERB");
+    for (const QString typed : {"3000000000", "99999999999999999999"}) {
+        SCOPED_TRACE(typed.toStdString());
+        script->clearRecords();
+        date->setFocus();
+        date->selectAll();
+        type(date, typed);
+        name->setFocus();
+        EXPECT_EQ(script->errors.size(), 1);
+        table.post();
+        EXPECT_EQ(stored("select group_concat(NUMBERB) from TBOOK").toString(), "1,2,3");
+        EXPECT_EQ(date->text(), "1");
+    }
 }
 
 TEST_F(FieldControlsTest, ReadOnlyControlsAndUnmodifiableDatasetsTakeNoTyping) {
