@@ -6,9 +6,9 @@
 // is written to standard output once it is ("I loan book", "R loan",
 // "B rows"), then the number of file changes made ("W count"). With KILL_AT
 // above 0 the process kills itself just before that file change.
-#include "CountingVfs.h"
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
+#include "support/FaultVfs.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     if (argc != 5)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    CountingVfs::install(std::atol(argv[4]));
+    FaultVfs::install();
+    FaultVfs::killBefore(std::atol(argv[4]));
     QApplication app(argc, argv);
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     const int operations = std::atoi(argv[2]);
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     DataM = new TDataM;
     TGIVE desk;
     dialogs().showModal(desk);
-    CountingVfs::arm();
+    FaultVfs::arm();
     for (int op = 1; op <= operations; ++op) {
         runGuarded([&] {
             if (op % 5 == 0)
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
                 giveBack(desk, 1 + random.bounded(5));
         });
     }
-    announce(QString("W %1").arg(CountingVfs::count()));
+    announce(QString("W %1").arg(FaultVfs::changes()));
     delete DataM;
     return 0;
 }

@@ -1,27 +1,37 @@
-#include "CountingVfs.h"
+#include "FaultVfs.h"
 #include <csignal>
 #include <cstring>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
 struct CountingFile {
     sqlite3_file base;
     sqlite3_file* real;
+    const char* name; // valid until the file is closed (SQLite keeps it)
 };
 
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs countingVfs;
 sqlite3_io_methods methods;
 long killAt = 0;
-long changes = 0;
+long changeCount = 0;
 bool armed = false;
+std::string failingName;
+int failuresToMake = 0;
 
 void change() {
     if (!armed)
         return;
-    if (++changes == killAt)
+    if (++changeCount == killAt)
         std::raise(SIGKILL);
+}
+
+bool endsWithFailingName(const char* name) {
+    const size_t length = name ? std::strlen(name) : 0;
+    return !failingName.empty() && length >= failingName.size() &&
+           failingName == name + (length - failingName.size());
 }
 
 sqlite3_file* real(sqlite3_file* file) {
@@ -39,6 +49,10 @@ int fileRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
 }
 int fileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     change();
+    if (failuresToMake > 0 && endsWithFailingName(reinterpret_cast<CountingFile*>(file)->name)) {
+        --failuresToMake;
+        return SQLITE_FULL;
+    }
     return real(file)->pMethods->xWrite(real(file), data, amount, offset);
 }
 int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
@@ -93,6 +107,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
     auto* counting = reinterpret_cast<CountingFile*>(file);
     counting->real = reinterpret_cast<sqlite3_file*>(counting + 1);
     std::memset(counting->real, 0, size_t(realVfs->szOsFile));
+    counting->name = name;
     const int rc = realVfs->xOpen(realVfs, name, counting->real, flags, outFlags);
     file->pMethods = counting->real->pMethods ? &methods : nullptr;
     return rc;
@@ -105,10 +120,11 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) {
 
 } // namespace
 
-namespace CountingVfs {
+namespace FaultVfs {
 
-void install(long killAtChange) {
-    killAt = killAtChange;
+void install() {
+    if (realVfs)
+        return;
     realVfs = sqlite3_vfs_find(nullptr);
     countingVfs = *realVfs;
     countingVfs.zName = "counting";
@@ -137,12 +153,25 @@ void install(long killAtChange) {
     sqlite3_vfs_register(&countingVfs, 1);
 }
 
+void killBefore(long change) {
+    killAt = change;
+}
+
 void arm() {
     armed = true;
 }
 
-long count() {
-    return changes;
+long changes() {
+    return changeCount;
 }
 
-} // namespace CountingVfs
+void failWrites(const char* fileName, int count) {
+    failingName = fileName;
+    failuresToMake = count;
+}
+
+int failuresLeft() {
+    return failuresToMake;
+}
+
+} // namespace FaultVfs
