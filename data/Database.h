@@ -113,7 +113,7 @@ public:
     // the executions since the last commit are run again one by one, each
     // stored on its own, up to the first that fails. Inside a scope the
     // executions belong to the scope and share its fate.
-    static constexpr int BatchChunk = 4096;
+    static constexpr int BatchChunk = 50000;
     void beginBatch();
     void batchExecuting(); // before each execution
     void batchExecuted(sqlite3_stmt* statement, const std::vector<QVariant>& values);
