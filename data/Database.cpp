@@ -451,11 +451,10 @@ const TableDef* Database::ownTable(const QString& resolvedPath) const {
 
 QString Database::acquireForeign(const QString& filePath) {
     open();
-    const QFileInfo info(filePath);
-    QString file = existingFile(info.absolutePath(), info.fileName());
-    if (file.isEmpty())
+    const QFileInfo info(filePath); // resolved by resolvePath
+    if (!info.isFile())
         throw DatabaseError("Table does not exist: " + QDir::toNativeSeparators(filePath));
-    file = QFileInfo(file).absoluteFilePath();
+    const QString file = info.absoluteFilePath();
     auto found = d->foreign.find(file);
     if (found != d->foreign.end()) {
         ++found->users;
@@ -559,6 +558,8 @@ int Database::beginTransaction() {
 }
 
 void Database::commitTransaction(int level) {
+    if (!d->db || d->scopeDepth <= level)
+        throw DatabaseError("The transaction was rolled back when the database closed");
     execSql(d->db,
             level == 0 ? QByteArray("COMMIT") : "RELEASE orna_level" + QByteArray::number(level));
     --d->scopeDepth;

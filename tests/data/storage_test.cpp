@@ -125,6 +125,7 @@ TEST_F(StorageTest, CloseRollsBackAScopeStillOpen) {
     database->open();
     EXPECT_EQ(scalarOf("select count(*) from DICT").toInt(), 0);
     EXPECT_FALSE(database->inScope());
+    EXPECT_THROW(scope.commit(), DatabaseError);
 }
 
 // A batch its handler left open (here: a conversion error before unprepare)
