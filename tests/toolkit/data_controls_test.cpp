@@ -107,6 +107,22 @@ TEST_F(DataControlsTest, ReopeningChangesRowsWithoutResettingTheModel) {
     EXPECT_EQ(inserted.count(), 1);
 }
 
+// A number typed into a cell key by key: none of the prefixes of a value
+// refused at the end is stored.
+TEST_F(DataControlsTest, ModelStoresNothingOfARefusedTypedValue) {
+    DatasetModel model;
+    model.setDataSource(&source);
+    model.setEditable(true);
+    const QModelIndex cell = model.index(0, 0);
+    const QString typed = "3000000000";
+    for (int length = 1; length <= typed.size(); ++length)
+        model.setData(cell, typed.left(length), DatasetModel::TypingRole);
+    EXPECT_FALSE(model.setData(cell, typed));
+    EXPECT_EQ(script->errors.size(), 1);
+    table.post();
+    EXPECT_EQ(stored("select group_concat(NUMBERB) from TBOOK").toString(), "1,2,3");
+}
+
 TEST_F(DataControlsTest, ModelEditsTheRowOfTheCell) {
     DatasetModel model;
     model.setDataSource(&source);
