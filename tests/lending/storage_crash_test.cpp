@@ -152,6 +152,24 @@ TEST_F(StorageFaultTest, KilledAtEveryFileChangeOfItsCommitsLosesNothingAnnounce
     EXPECT_GT(kills, 0);
 }
 
+// The power goes before a file change: what no sync made durable is lost.
+// Every loan the desk announced was synced before it said so.
+TEST_F(StorageFaultTest, APowerCutAtEveryFileChangeLosesNothingAnnounced) {
+    const int operations = 5;
+    const ChildRun calibration = runChild(library.folder(), operations, 2, 0);
+    ASSERT_FALSE(calibration.lines.isEmpty());
+    Announced announced;
+    announced.take(calibration.lines);
+    const long changes = calibration.lines.last().section(' ', 1).toLong();
+    for (long cutAt = 1; cutAt <= changes; ++cutAt) {
+        const ChildRun run = runChild(library.folder(), operations, 2, -cutAt);
+        announced.take(run.lines);
+        expectSound(announced, "power cut before file change " + std::to_string(cutAt));
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_F(StorageFaultTest, TwoDesksOnOneFolderLendEachBookOnceUnderOneNumber) {
     QList<QProcess*> children;
     for (int seed : {11, 12}) {

@@ -1,8 +1,13 @@
 #include "FaultVfs.h"
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <sqlite3.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,16 +21,65 @@ sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs countingVfs;
 sqlite3_io_methods methods;
 long killAt = 0;
+bool powerCut = false;
 long changeCount = 0;
 bool armed = false;
 std::string failingName;
 int failuresToMake = 0;
 
+// What a change since the file's last sync overwrote, to be undone by a
+// power cut: the bytes it replaced and the file's size before it.
+struct Undo {
+    sqlite3_int64 offset;
+    std::string before;
+    sqlite3_int64 sizeBefore;
+};
+std::map<std::string, std::vector<Undo>> unsynced; // by path, oldest first
+
+// A power cut: every change no sync has made durable is lost, newest first,
+// then the process dies.
+void cutPower() {
+    for (auto& [path, undos] : unsynced) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        if (fd < 0)
+            continue;
+        for (auto undo = undos.rbegin(); undo != undos.rend(); ++undo) {
+            if (!undo->before.empty() &&
+                ::pwrite(fd, undo->before.data(), undo->before.size(), off_t(undo->offset)) < 0)
+                break;
+            if (::ftruncate(fd, off_t(undo->sizeBefore)) != 0)
+                break;
+        }
+        ::close(fd);
+    }
+    std::raise(SIGKILL);
+}
+
 void change() {
     if (!armed)
         return;
-    if (++changeCount == killAt)
-        std::raise(SIGKILL);
+    if (++changeCount != killAt)
+        return;
+    if (powerCut)
+        cutPower();
+    std::raise(SIGKILL);
+}
+
+// Records what a change of amount bytes at offset (a truncation: from offset
+// to the end) is about to replace.
+void rememberBefore(sqlite3_file* file, const char* name, sqlite3_int64 offset,
+                    sqlite3_int64 amount) {
+    if (!powerCut || !armed || !name)
+        return;
+    sqlite3_int64 size = 0;
+    file->pMethods->xFileSize(file, &size);
+    Undo undo{offset, {}, size};
+    const sqlite3_int64 end = amount < 0 ? size : std::min(offset + amount, size);
+    if (end > offset) {
+        undo.before.resize(size_t(end - offset));
+        file->pMethods->xRead(file, undo.before.data(), int(end - offset), offset);
+    }
+    unsynced[name].push_back(std::move(undo));
 }
 
 bool endsWithFailingName(const char* name) {
@@ -53,15 +107,20 @@ int fileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 of
         --failuresToMake;
         return SQLITE_FULL;
     }
+    rememberBefore(real(file), reinterpret_cast<CountingFile*>(file)->name, offset, amount);
     return real(file)->pMethods->xWrite(real(file), data, amount, offset);
 }
 int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
     change();
+    rememberBefore(real(file), reinterpret_cast<CountingFile*>(file)->name, size, -1);
     return real(file)->pMethods->xTruncate(real(file), size);
 }
 int fileSync(sqlite3_file* file, int flags) {
     change();
-    return real(file)->pMethods->xSync(real(file), flags);
+    const int rc = real(file)->pMethods->xSync(real(file), flags);
+    if (rc == SQLITE_OK && reinterpret_cast<CountingFile*>(file)->name)
+        unsynced.erase(reinterpret_cast<CountingFile*>(file)->name);
+    return rc;
 }
 int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     return real(file)->pMethods->xFileSize(real(file), size);
@@ -155,6 +214,12 @@ void install() {
 
 void killBefore(long change) {
     killAt = change;
+    powerCut = false;
+}
+
+void cutPowerBefore(long change) {
+    killAt = change;
+    powerCut = true;
 }
 
 void arm() {

@@ -5,7 +5,8 @@
 // prepared batch of rows in DLIST. Each operation the desk announced as done
 // is written to standard output once it is ("I loan book", "R loan",
 // "B rows"), then the number of file changes made ("W count"). With KILL_AT
-// above 0 the process kills itself just before that file change.
+// above 0 the process kills itself just before that file change; with
+// -KILL_AT the power goes there (unsynced changes are lost, then the kill).
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
 #include "support/FaultVfs.h"
@@ -78,7 +79,11 @@ int main(int argc, char** argv) {
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     FaultVfs::install();
-    FaultVfs::killBefore(std::atol(argv[4]));
+    const long killAt = std::atol(argv[4]);
+    if (killAt < 0)
+        FaultVfs::cutPowerBefore(-killAt);
+    else
+        FaultVfs::killBefore(killAt);
     QApplication app(argc, argv);
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     const int operations = std::atoi(argv[2]);
