@@ -2,7 +2,8 @@
 # Random kills of a working desk: a desk program (build/tests/orna_desk_child)
 # issues and returns books and stores batches on one data folder and is killed
 # with SIGKILL, half the time at a random moment, half just before a random
-# file change. After each kill every file must pass PRAGMA integrity_check, a
+# file change (every other one of those a power cut: the fault VFS first
+# undoes what no sync made durable). After each kill every file must pass PRAGMA integrity_check, a
 # book must carry a loan number exactly when that loan is open, no loan number
 # may be given twice, and every loan and return the desk announced must be
 # stored.
@@ -50,7 +51,9 @@ for kill in $(seq 1 "$kills"); do
         kill -9 "$pid" 2>/dev/null && midrun=$((midrun + 1)) || true
         wait "$pid" 2>/dev/null || true
     else
-        "$child" "$work" 40 "$kill" $((RANDOM % 600 + 1)) >"$out" 2>/dev/null &
+        at=$((RANDOM % 600 + 1))
+        ((kill % 4)) || at=$((-at)) # every fourth run: a power cut there
+        "$child" "$work" 40 "$kill" "$at" >"$out" 2>/dev/null &
         wait $! 2>/dev/null || midrun=$((midrun + 1))
     fi
     grep -E '^[IRB] ' "$out" >>"$announced" || true
