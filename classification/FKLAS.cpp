@@ -432,7 +432,10 @@ void TKLAS::BitBtn6Click() {
     Headings after = before;
     after.remove(s, d + 1);
     storeStructuralEdit([&] { removePositions(ClassificationName, s, s + d); }, before, after);
+    // The tree moves the selection while the node is still in it; the list
+    // follows the selection once the node is gone.
     TrV->deleteNode(node);
+    ShowNodeBooks();
     TrV->setFocus();
 }
 
