@@ -394,12 +394,7 @@ void TKLAS::BitBtn9Click() {
     if (!loaded())
         return;
     QTreeWidgetItem* node = TrV->selected();
-    const Headings before = headingsOf(*TrV);
-    const int s = node ? selectedPosition() : int(before.size());
-    TreeModified = true;
-    Headings after = before;
-    after.insert(s, {node ? before[s].depth : 0, NewNodeName});
-    storeStructuralEdit([&] { openPosition(ClassificationName, s); }, before, after);
+    storeInsertion(node ? selectedPosition() : TrV->nodeCount(), depthOf(node));
     TrV->insertBefore(node, NewNodeName);
     TrV->setFocus();
 }
@@ -408,13 +403,7 @@ void TKLAS::BitBtn7Click() {
     QTreeWidgetItem* node = TrV->selected();
     if (!loaded() || !node)
         return;
-    const int s = selectedPosition();
-    const int d = TrV->descendantCount(node);
-    TreeModified = true;
-    const Headings before = headingsOf(*TrV);
-    Headings after = before;
-    after.insert(s + d + 1, {before[s].depth + 1, NewNodeName});
-    storeStructuralEdit([&] { openPosition(ClassificationName, s + d + 1); }, before, after);
+    storeInsertion(selectedPosition() + TrV->descendantCount(node) + 1, depthOf(node) + 1);
     TrV->addChild(node, NewNodeName);
     TrV->setFocus();
 }
@@ -427,11 +416,7 @@ void TKLAS::BitBtn6Click() {
     const int d = TrV->descendantCount(node);
     if (!dialogs().confirm("Хотите удалить?"))
         return;
-    TreeModified = true;
-    const Headings before = headingsOf(*TrV);
-    Headings after = before;
-    after.remove(s, d + 1);
-    storeStructuralEdit([&] { removePositions(ClassificationName, s, s + d); }, before, after);
+    storeRemoval(s, s + d);
     // The tree moves the selection while the node is still in it; the list
     // follows the selection once the node is gone.
     TrV->deleteNode(node);
@@ -447,13 +432,32 @@ void TKLAS::BitBtn8Click() {
     const int d = TrV->descendantCount(node);
     if (!dialogs().confirm("Хотите удалить?") || d == 0)
         return;
+    storeRemoval(s + 1, s + d);
+    TrV->deleteChildren(node);
+    TrV->setFocus();
+}
+
+int TKLAS::depthOf(const QTreeWidgetItem* node) {
+    int depth = 0;
+    for (const QTreeWidgetItem* at = node ? node->parent() : nullptr; at; at = at->parent())
+        ++depth;
+    return depth;
+}
+
+void TKLAS::storeInsertion(int position, int depth) {
     TreeModified = true;
     const Headings before = headingsOf(*TrV);
     Headings after = before;
-    after.remove(s + 1, d);
-    storeStructuralEdit([&] { removePositions(ClassificationName, s + 1, s + d); }, before, after);
-    TrV->deleteChildren(node);
-    TrV->setFocus();
+    after.insert(position, {depth, NewNodeName});
+    storeStructuralEdit([&] { openPosition(ClassificationName, position); }, before, after);
+}
+
+void TKLAS::storeRemoval(int first, int last) {
+    TreeModified = true;
+    const Headings before = headingsOf(*TrV);
+    Headings after = before;
+    after.remove(first, last - first + 1);
+    storeStructuralEdit([&] { removePositions(ClassificationName, first, last); }, before, after);
 }
 
 // The renumbering and the file are stored together: a failure of either

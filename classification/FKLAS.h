@@ -114,8 +114,13 @@ private:
     void showBooksOf(DataSource* source);
     int selectedPosition() const;
     void writeBackIfModified();
-    // Stores the renumbering and the new tree file together; the handler
+    static int depthOf(const QTreeWidgetItem* node); // 0 for a root heading or none
+    // A new node "TEXT" at the position, or the nodes at positions first to
+    // last removed: the rows of CLASB renumbered (those of removed nodes
+    // deleted) and the tree file rewritten, stored together. The handler
     // changes the tree only after both are stored.
+    void storeInsertion(int position, int depth);
+    void storeRemoval(int first, int last);
     void storeStructuralEdit(const std::function<void()>& renumber, const Headings& before,
                              const Headings& after);
 

@@ -254,15 +254,18 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(FormHelp, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
+    fmain::main->N10->trigger();
+    QPointer<QWidget> classification = KLAS;
     QPointer<QWidget> book = BOOK;
     QPointer<QWidget> reader = peopl;
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
     for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)FormHelp,
-                            (void*)BOOK, (void*)peopl})
+                            (void*)BOOK, (void*)peopl, (void*)KLAS})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());
+    EXPECT_TRUE(classification.isNull());
     EXPECT_TRUE(desk.isNull());
     setDialogs(nullptr);
     QDir::setCurrent(previous);
