@@ -68,6 +68,10 @@ TKLAS::TKLAS(QWidget* parent) : Form(parent) {
     setWindowTitle("KLAS");
     setFrameless(true);
     resize(776, 527);
+    // The controls are placed for a small dialog font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 
     QK = new Query(this);
     QK->setObjectName("QK");
@@ -130,9 +134,26 @@ void TKLAS::buildButtonBar() {
     BitBtn4 = createButton(Pk1, "BitBtn4", "Сохранить", "Сохранить классификацию", false);
     BitBtn1 = createButton(Pk1, "BitBtn1", "Закрыть", "Закрыть форму");
 
+    // Ten buttons share the bar of the window's least width: each as wide as
+    // its caption (the longer caption for BitBtn3) in a smaller font, below
+    // the style's usual least width of a button.
+    QFont barFont = font();
+    barFont.setPixelSize(10);
+    Pk1->setFont(barFont);
+    const QFontMetrics metrics(barFont);
+    const auto fitCaption = [&](QWidget* button, const QString& caption) {
+        button->setFixedWidth(metrics.horizontalAdvance(caption) + 10);
+    };
+    for (QPushButton* button :
+         {btn1, BitBtn5, BitBtn6, BitBtn8, BitBtn7, BitBtn9, BitBtn4, BitBtn1})
+        fitCaption(button, button->text());
+    fitCaption(SpeedButton1, SpeedButton1->text());
+    fitCaption(BitBtn3, ExpandAll);
+    btn1->setFixedWidth(btn1->width() + 12); // a flat button keeps a wider margin
+
     auto* layout = new QHBoxLayout(Pk1);
-    layout->setContentsMargins(6, 7, 6, 7);
-    layout->setSpacing(4);
+    layout->setContentsMargins(4, 7, 4, 7);
+    layout->setSpacing(3);
     for (QWidget* control : std::initializer_list<QWidget*>{
              btn1, SpeedButton1, BitBtn3, BitBtn5, BitBtn6, BitBtn8, BitBtn7, BitBtn9, BitBtn4})
         layout->addWidget(control);
@@ -208,6 +229,8 @@ void TKLAS::buildBookPanel() {
     display(DBEdit4, "DBEdit4", "Yearb", "Год", 2, 1);
     display(DBEdit5, "DBEdit5", "DATAW", "Дата", 2, 1);
     display(DBEdit6, "DBEdit6", "Numberg", "Выдача", 2, 1);
+    for (int c = 0; c < 6; ++c)
+        fields->setColumnStretch(c, 1);
     showBooksOf(DataSource1);
 
     gb1 = ::create<Panel>(KGroupBox2, "gb1");
