@@ -286,10 +286,7 @@ void TKLAS::FormCreate() {
 }
 
 void TKLAS::FormActivate() {
-    QK->close();
-    TrV->clearNodes();
-    ClassificationName.clear();
-    m_loadedFile.clear();
+    unload();
     TreeModified = false;
     SpeedButton1->setChecked(false);
     showViewMode();

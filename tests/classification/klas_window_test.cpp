@@ -334,6 +334,23 @@ TEST_F(KlasTest, ChoosingAnotherClassificationWritesBackTheModifiedTreeFirst) {
     EXPECT_FALSE(window->TreeModified);
 }
 
+TEST_F(KlasTest, ASaveThatCannotBeWrittenChangesNothingElse) {
+    loadNew("tech.lbr", abcd);
+    enterEditMode();
+    const QString unwritable = library.folder() + "/no such folder/copy.lbr";
+    shown.fileAnswers.push_back(unwritable);
+    window->BitBtn4->click();
+    EXPECT_EQ(shown.errors, QStringList{"Cannot create file " + unwritable});
+    EXPECT_EQ(window->ClassificationName, "tech.lbr");
+    EXPECT_EQ(names().size(), 4);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(KlasTest, F9Closes) {
+    popupItem("N3")->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(KlasTest, AFailedWriteOnClosingKeepsTheWindowOpen) {
     const QString path = loadNew("tech.lbr", abcd);
     enterEditMode();
