@@ -122,6 +122,7 @@ Figures measure() {
     const Headings tree = benchTree();
     writeClassification(file, tree);
     Figures f;
+    const int editAllowed = EditAllowed;
     {
         EditAllowed = 1;
         TKLAS window;
@@ -169,6 +170,7 @@ Figures measure() {
         undoDelete(direct);
         direct.exec("DELETE FROM CLASB");
     }
+    EditAllowed = editAllowed;
     QFile::remove(file);
     check(shown.messages.isEmpty() && shown.errors.isEmpty(),
           "the window said: " + (shown.messages + shown.errors).join("; ").toStdString());
