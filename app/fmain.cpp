@@ -4,6 +4,7 @@
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
+#include "classification/FKLAS.h"
 #include "lending/FGIVE.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
@@ -124,12 +125,14 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N10, N15, N17, N18, N8, N19 and N20 open windows that come with later work;
+    // N17, N18, N8, N19 and N20 open windows that come with later work;
     // until then they do nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
+    onEvent(N10, &QAction::triggered, this, [this] { N10Click(); });
     onEvent(N12, &QAction::triggered, this, [this] { N12Click(); });
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
+    onEvent(N15, &QAction::triggered, this, [this] { N15Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
@@ -166,6 +169,12 @@ void Tmain::N9Click() {
     ShowChildForm(peopl, 0);
 }
 
+void Tmain::N10Click() {
+    SaveWorkArea();
+    EditAllowed = 1;
+    ShowChildForm(KLAS, 0);
+}
+
 void Tmain::N12Click() {
     SaveWorkArea();
     EditAllowed = 0;
@@ -176,6 +185,12 @@ void Tmain::N14Click() {
     SaveWorkArea();
     EditAllowed = 0;
     ShowChildForm(peopl, 0);
+}
+
+void Tmain::N15Click() {
+    SaveWorkArea();
+    EditAllowed = 0;
+    ShowChildForm(KLAS, 0);
 }
 
 void Tmain::N2Click() {

@@ -42,8 +42,10 @@ public:
 
     void N7Click();
     void N9Click();
+    void N10Click();
     void N12Click();
     void N14Click();
+    void N15Click();
     void N2Click();
     void N13Click();
     void N5Click();

@@ -5,6 +5,7 @@
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
+#include "classification/FKLAS.h"
 #include "data/DatabaseError.h"
 #include "lending/FGIVE.h"
 #include "text/TextFile.h"
@@ -176,6 +177,24 @@ TEST_F(AppTest, StorageAndSearchItemsShareOneReaderWindow) {
     peopl->close();
 }
 
+TEST_F(AppTest, StorageAndSearchItemsShareOneClassificationWindow) {
+    fmain::main->show();
+    EXPECT_EQ(KLAS, nullptr);
+    fmain::main->N10->trigger();
+    ASSERT_NE(KLAS, nullptr);
+    TKLAS* first = KLAS;
+    EXPECT_EQ(EditAllowed, 1);
+    EXPECT_TRUE(KLAS->SpeedButton1->isEnabled());
+    EXPECT_EQ(KLAS->geometry().width(), fmain::main->GradP1->width());
+    KLAS->BitBtn1Click();
+    fmain::main->N15->trigger();
+    EXPECT_EQ(KLAS, first);
+    EXPECT_EQ(EditAllowed, 0);
+    EXPECT_FALSE(KLAS->SpeedButton1->isEnabled());
+    EXPECT_EQ(script->modals, QStringList({"KLAS", "KLAS"}));
+    KLAS->BitBtn1Click();
+}
+
 TEST_F(AppTest, PrinterItemRunsThePrinterSetup) {
     fmain::main->N13->trigger();
     EXPECT_EQ(script->printerSetups, 1);
@@ -190,8 +209,8 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N18,
-                          fmain::main->N8, fmain::main->N19, fmain::main->N20})
+    for (QAction* item :
+         {fmain::main->N17, fmain::main->N18, fmain::main->N8, fmain::main->N19, fmain::main->N20})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());
@@ -235,15 +254,18 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(FormHelp, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
+    fmain::main->N10->trigger();
+    QPointer<QWidget> classification = KLAS;
     QPointer<QWidget> book = BOOK;
     QPointer<QWidget> reader = peopl;
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
     for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)FormHelp,
-                            (void*)BOOK, (void*)peopl})
+                            (void*)BOOK, (void*)peopl, (void*)KLAS})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());
+    EXPECT_TRUE(classification.isNull());
     EXPECT_TRUE(desk.isNull());
     setDialogs(nullptr);
     QDir::setCurrent(previous);
