@@ -173,6 +173,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     m_link = new FieldLink(
         this, [this](const QString& text) { setPlainText(text); },
         [this] { return toPlainText(); });
+    setTabChangesFocus(true); // Tab moves on to the next control, as in an edit
     connect(this, &QPlainTextEdit::textChanged, m_link, [this] {
         if (!m_link->showing())
             m_link->typed(toPlainText());
@@ -350,6 +351,10 @@ void DBGrid::commitData(QWidget* editor) {
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    if (hiddenByWidth()) {
+        takeMoveKeyOnly(event);
+        return;
+    }
     Dataset* records = m_model->dataset();
     if (canEdit() && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Insert) {
         runGuarded([records] { records->insert(); });
@@ -369,6 +374,56 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// A grid without width only moves through the rows; what else is typed
+// there (a letter would jump to the row it begins) goes on to the window.
+void DBGrid::takeMoveKeyOnly(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QTableView::keyPressEvent(event);
+        break;
+    default:
+        event->ignore();
+    }
+}
+
+bool DBGrid::hiddenByWidth() const {
+    return width() == 0;
+}
+
+// Hidden by its width, the grid is no stop of Tab and keeps no cell editor:
+// nobody would see what is typed into it.
+void DBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    setFocusPolicy(hiddenByWidth() ? Qt::ClickFocus : Qt::StrongFocus);
+    if (hiddenByWidth())
+        closeCellEditor();
+    else if (!m_readOnly && m_editing && holdsFocus())
+        showEditor();
+}
+
+// What the editor holds is in the record already, but for text that is no
+// value of the field yet: committing reports it.
+void DBGrid::closeCellEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+// Tab leaves a grid without width for the next control, not for its next cell.
+bool DBGrid::focusNextPrevChild(bool next) {
+    if (hiddenByWidth())
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
 }
 
 void DBGrid::changeEvent(QEvent* event) {
@@ -417,7 +472,7 @@ bool DBGrid::holdsFocus() const {
 
 void DBGrid::showEditor() {
     const QModelIndex current = currentIndex();
-    if (state() != QAbstractItemView::EditingState &&
+    if (!hiddenByWidth() && state() != QAbstractItemView::EditingState &&
         (m_model->flags(current) & Qt::ItemIsEditable))
         edit(current);
 }
@@ -429,7 +484,7 @@ void DBGrid::focusInEvent(QFocusEvent* event) {
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger == QAbstractItemView::CurrentChanged && !holdsFocus())
+    if (hiddenByWidth() || (trigger == QAbstractItemView::CurrentChanged && !holdsFocus()))
         return false;
     return QTableView::edit(index, trigger, event);
 }
@@ -468,7 +523,8 @@ int DBGrid::displayWidth(int column) const {
 
 bool DBGrid::canEdit() const {
     const Dataset* records = m_model->dataset();
-    return !m_readOnly && m_editing && records && records->active() && records->canModify();
+    return !m_readOnly && m_editing && !hiddenByWidth() && records && records->active() &&
+           records->canModify();
 }
 
 // --- DBNavigator

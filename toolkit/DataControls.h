@@ -73,6 +73,11 @@ struct GridColumn {
 // Insert, appends one with Down on the last row, deletes with Ctrl+Delete
 // after "Delete record?", and Esc cancels the edit. Without columns defined
 // it shows every field of the dataset.
+//
+// A grid of width 0 is hidden: it can hold the focus (set by the program) and
+// move through the rows by the arrow, page, Home and End keys, but it is no
+// stop of Tab, opens no cell editor, takes no other key and inserts, appends
+// or deletes nothing. Its editor open when it loses its width is closed.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -100,12 +105,17 @@ protected:
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void applyColumns(bool fieldSizedOnly);
     void applyEditing();
+    bool hiddenByWidth() const;
+    void takeMoveKeyOnly(QKeyEvent* event);
+    void closeCellEditor();
     bool holdsFocus() const;
     void showEditor();
     void fitRowsToFont();
