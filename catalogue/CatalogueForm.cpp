@@ -398,6 +398,12 @@ void CatalogueForm::FormKeyDown(QKeyEvent* event) {
 
 void CatalogueForm::SpeedButton1Click() {
     const bool on = editMode();
+    if (!on && listEditing()) {
+        // Edit mode stays on while the change is stored, and when storing fails.
+        SpeedButton1->setChecked(true);
+        storePendingChange();
+        SpeedButton1->setChecked(false);
+    }
     for (QLineEdit* field : std::as_const(m_editFields))
         field->setReadOnly(!on);
     for (QPlainTextEdit* field : std::as_const(m_memoFields))
@@ -438,7 +444,21 @@ void CatalogueForm::BitBtn12Click() {
 }
 
 void CatalogueForm::BitBtn1Click() {
+    storePendingChange();
     close();
+}
+
+bool CatalogueForm::listEditing() const {
+    return m_list->state() == DatasetState::Edit || m_list->state() == DatasetState::Insert;
+}
+
+// Stored as moving to another record stores it: a change refused by the
+// engine ends the handler in the error box, the list still open on the record.
+// Posting a record nobody changed writes nothing, and a new record always
+// carries what its after-insert handler gave it, so posting is that move's store.
+void CatalogueForm::storePendingChange() {
+    if (listEditing())
+        m_list->post();
 }
 
 void CatalogueForm::DBNClick(NavButton button) {
@@ -498,6 +518,7 @@ void CatalogueForm::BDateTimePicker4Exit() {
 }
 
 void CatalogueForm::BBitBtn3Click() {
+    storePendingChange();
     m_list->close();
     const Criterion& criterion = currentCriterion();
     if (!boundsInOrder(criterion)) {

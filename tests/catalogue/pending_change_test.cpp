@@ -1,0 +1,176 @@
+#include "CatalogueFixture.h"
+#include "catalogue/FBOOK.h"
+#include "catalogue/fpeopl.h"
+#include <functional>
+
+// A change typed in edit mode and not saved yet is stored whenever the list
+// is closed or edit mode is switched off, as moving to another record stores
+// it; when storing fails, the window stays as it was.
+
+namespace {
+
+using BookEditing = CatalogueTest<TBOOK>;
+using ReaderEditing = CatalogueTest<Tpeopl>;
+
+void addShelf(int count) {
+    QList<BookRow> rows;
+    for (int number = 1; number <= count; ++number) {
+        BookRow row;
+        row.number = number;
+        row.title = "Книга " + QString::number(number);
+        rows << row;
+    }
+    addBooks(rows);
+}
+
+QString storedTitle(int number) {
+    return scalar("select nameb from dbook where numberb=" + QString::number(number)).toString();
+}
+
+int bookCount() {
+    return scalar("select count(*) from dbook").toInt();
+}
+
+// The engine refuses every change of a book from now on.
+void refuseBookChanges() {
+    execute("create temp trigger refuse_update before update on dbook "
+            "begin select raise(abort, 'Изменение запрещено'); end");
+    execute("create temp trigger refuse_insert before insert on dbook "
+            "begin select raise(abort, 'Изменение запрещено'); end");
+}
+
+// Types where the focus is, character by character as the keyboard sends them.
+void type(const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+}
+
+// Types at the end of a record field.
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->end(false);
+    type(text);
+}
+
+// Each way the list or edit mode is left, with its name for the messages.
+class BookLeaving;
+struct Leaving {
+    const char* name;
+    std::function<void(BookLeaving&)> leave;
+};
+
+class BookLeaving : public BookEditing, public testing::WithParamInterface<int> {
+protected:
+    static QList<Leaving> ways() {
+        return {
+            {"search button", [](BookLeaving& t) { t.window->BBitBtn3->click(); }},
+            {"Enter on the search button",
+             [](BookLeaving& t) { t.pressIn(t.window->BBitBtn3, Qt::Key_Return); }},
+            {"F9", [](BookLeaving& t) { t.press(Qt::Key_F9); }},
+            {"close button", [](BookLeaving& t) { t.window->BitBtn1->click(); }},
+            {"F4", [](BookLeaving& t) { t.press(Qt::Key_F4); }},
+            {"edit switch", [](BookLeaving& t) { t.window->SpeedButton1->click(); }},
+        };
+    }
+    const Leaving& way() const {
+        static const QList<Leaving> all = ways();
+        return all[GetParam()];
+    }
+    void openOnSecondBook() {
+        addShelf(3);
+        show(1);
+        press(Qt::Key_F4);
+        searchNumbers(0, "1", "3");
+        window->BQ->next();
+    }
+};
+
+TEST_P(BookLeaving, StoresTheChangeTypedIntoTheRecord) {
+    openOnSecondBook();
+    typeInto(window->DBEdit2, "X");
+    ASSERT_EQ(window->BQ->state(), DatasetState::Edit);
+    way().leave(*this);
+    EXPECT_EQ(storedTitle(2), "Книга 2X") << way().name;
+    EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
+}
+
+TEST_P(BookLeaving, StoresANewRecordTyped) {
+    openOnSecondBook();
+    window->DBN->clickButton(NavButton::Insert);
+    type("Новая");
+    way().leave(*this);
+    EXPECT_EQ(bookCount(), 4) << way().name;
+    EXPECT_EQ(storedTitle(4), "Новая") << way().name;
+}
+
+TEST_P(BookLeaving, WhenStoringFailsTheWindowStaysOnTheRecord) {
+    openOnSecondBook();
+    const QString statusBefore = status();
+    typeInto(window->DBEdit2, "X");
+    refuseBookChanges();
+    way().leave(*this);
+    ASSERT_EQ(script->errors.size(), 1) << way().name;
+    EXPECT_TRUE(script->errors[0].contains("Изменение запрещено"));
+    EXPECT_TRUE(window->isVisible()) << way().name;
+    EXPECT_TRUE(window->BQ->active());
+    EXPECT_EQ(window->BQ->recNo(), 1);
+    EXPECT_EQ(window->BQ->state(), DatasetState::Edit);
+    EXPECT_EQ(window->DBEdit2->text(), "Книга 2X");
+    EXPECT_EQ(status(), statusBefore);
+    // Edit mode stays on with the record editable.
+    EXPECT_TRUE(window->editMode());
+    EXPECT_FALSE(window->DBEdit2->isReadOnly());
+    EXPECT_FALSE(window->DBN->isHidden());
+    EXPECT_EQ(storedTitle(2), "Книга 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, BookLeaving, testing::Range(0, 6));
+
+TEST_F(BookEditing, EditModeOffLeavesTheRecordStoredAndReadOnly) {
+    addShelf(2);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "2");
+    typeInto(window->DBEdit2, "X");
+    press(Qt::Key_F4);
+    EXPECT_EQ(window->BQ->state(), DatasetState::Browse);
+    EXPECT_TRUE(window->DBEdit2->isReadOnly());
+    EXPECT_TRUE(window->DBN->isHidden());
+    // The next move has nothing left to save.
+    press(Qt::Key_Down);
+    EXPECT_EQ(window->BQ->recNo(), 1);
+    EXPECT_EQ(storedTitle(1), "Книга 1X");
+}
+
+TEST_F(BookEditing, NothingChangedLeavesTheTableAsItWas) {
+    addShelf(2);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "2");
+    window->DBN->clickButton(NavButton::Edit);
+    window->BBitBtn3->click();
+    press(Qt::Key_F9);
+    EXPECT_EQ(bookCount(), 2);
+    EXPECT_EQ(storedTitle(1), "Книга 1");
+    EXPECT_TRUE(script->errors.isEmpty());
+}
+
+TEST_F(ReaderEditing, TypedChangeIsStoredBySearchAndByClose) {
+    ReaderRow row;
+    row.number = 1;
+    row.name = "Иванов";
+    addReaders({row});
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "1");
+    typeInto(window->DBEdit1, "a");
+    window->BBitBtn3->click();
+    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Ивановa");
+    typeInto(window->DBEdit1, "b");
+    press(Qt::Key_F9);
+    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Ивановab");
+    EXPECT_TRUE(window->isHidden());
+}
+
+} // namespace
