@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -152,15 +153,54 @@ TEST_F(FormTest, ARightClickAnywhereOpensThePopupMenu) {
     window.layout()->addWidget(label);
     showActive();
     QWidget* opened = nullptr;
-    QTimer::singleShot(0, [&] {
+    QTimer closer; // goes with this call when the menu does not wait
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         opened = QApplication::activePopupWidget();
         if (opened)
             opened->close();
     });
+    closer.start(0);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
                             label->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(label, &click);
     EXPECT_EQ(opened, window.popupMenu());
+}
+
+// The menu a right click over the widget opens, closed again at once (a
+// modal menu from inside its loop, one that only pops up afterwards).
+QWidget* menuOpenedOver(QWidget* widget) {
+    QWidget* opened = nullptr;
+    QTimer closer; // goes with this call when the menu does not wait
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened)
+            opened->close();
+    });
+    closer.start(0);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &click);
+    if (!opened && (opened = QApplication::activePopupWidget()))
+        opened->close();
+    return opened;
+}
+
+TEST_F(FormTest, ARightClickOverAnInputOpensTheWindowsMenu) {
+    window.addPopupItem("N2", "Редакция", QKeySequence(Qt::Key_F4), [] {});
+    auto* memo = create<QPlainTextEdit>(&window, "DBMemo1");
+    window.layout()->addWidget(memo);
+    showActive();
+    EXPECT_EQ(menuOpenedOver(edit), window.popupMenu());
+    EXPECT_EQ(menuOpenedOver(memo->viewport()), window.popupMenu());
+}
+
+TEST_F(FormTest, WithoutPopupItemsAnInputKeepsItsOwnMenu) {
+    showActive();
+    QWidget* opened = menuOpenedOver(edit);
+    EXPECT_NE(opened, nullptr);
+    EXPECT_NE(opened, window.popupMenu());
 }
 
 TEST_F(FormTest, TheRealModalShowingEndsWhenTheWindowCloses) {
