@@ -7,7 +7,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
 packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev
-          fonts-dejavu-core xvfb xauth)
+          fonts-dejavu-core qt6-translations-l10n xvfb xauth)
 
 install_missing() {
     local missing=()

@@ -1,3 +1,4 @@
+#include "app/QtTranslations.h"
 #include "app/Start.h"
 #include "app/fmain.h"
 #include "toolkit/Dialogs.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     // The application title of the task bar and of message boxes. Only the name is set:
     // a display name would be appended to every window's title bar.
     QApplication::setApplicationName("Orna");
+    installQtTranslations();
     int result = 1;
     try {
         createApplicationWindows();
