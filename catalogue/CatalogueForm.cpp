@@ -390,10 +390,13 @@ void CatalogueForm::FormKeyDown(QKeyEvent* event) {
     if (!m_list->active() || grid->width() != 0 || grid->hasFocus() ||
         grid->isAncestorOf(QApplication::focusWidget()))
         return;
-    if (event->key() == Qt::Key_Down)
+    if (event->key() == Qt::Key_Down) {
+        storePendingChange();
         m_list->next();
-    else if (event->key() == Qt::Key_Up)
+    } else if (event->key() == Qt::Key_Up) {
+        storePendingChange();
         m_list->prior();
+    }
 }
 
 void CatalogueForm::SpeedButton1Click() {
@@ -456,9 +459,16 @@ bool CatalogueForm::listEditing() const {
 // engine ends the handler in the error box, the list still open on the record.
 // Posting a record nobody changed writes nothing, and a new record always
 // carries what its after-insert handler gave it, so posting is that move's store.
+// Text typed into a field that is no value of it yet (a date half typed) is
+// refused the same way, not dropped.
 void CatalogueForm::storePendingChange() {
-    if (listEditing())
-        m_list->post();
+    if (!listEditing())
+        return;
+    for (DBEdit* field : std::as_const(m_editFields))
+        field->writePendingText();
+    for (DBMemo* field : std::as_const(m_memoFields))
+        field->writePendingText();
+    m_list->post();
 }
 
 void CatalogueForm::DBNClick(NavButton button) {

@@ -182,8 +182,8 @@ private:
     CatalogueKind m_kind;
     Query* m_list;
     DataSource* m_source;
-    QList<QLineEdit*> m_editFields;
-    QList<QPlainTextEdit*> m_memoFields;
+    QList<DBEdit*> m_editFields;
+    QList<DBMemo*> m_memoFields;
     QWidget* m_firstTextField = nullptr;
     bool m_gridFills = false; // table view: the grid fills the free area of PB1
 };

@@ -95,23 +95,24 @@ public:
         }
     }
 
+    // Text that is no value of the field yet stays pending until it is one.
+    void writePending() {
+        if (!m_pending)
+            return;
+        FlagScope writing(m_writing, true);
+        if (Field* target = field(); target && editing(target->dataset()))
+            target->setAsString(m_current());
+        m_pending = false;
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusOut && m_pending)
-            writePending();
+            runGuarded([this] { writePending(); });
         return false;
     }
 
 private:
-    void writePending() {
-        m_pending = false;
-        runGuarded([this] {
-            FlagScope writing(m_writing, true);
-            if (Field* target = field(); target && editing(target->dataset()))
-                target->setAsString(m_current());
-        });
-    }
-
     void refresh() {
         if (m_writing)
             return; // the control's own change coming back
@@ -148,6 +149,9 @@ QString FieldControl::dataField() const {
 }
 Field* FieldControl::field() const {
     return m_link->field();
+}
+void FieldControl::writePendingText() {
+    m_link->writePending();
 }
 
 // --- DBText

@@ -17,7 +17,8 @@ class DatasetModel;
 // write the typed value into the field, so it is in the record when the row is
 // posted or left. Typing into a dataset that cannot be modified is undone at
 // once. Text that is no value of the field yet (a date half typed) stays in
-// the control; when the control is left with it, the field's error is shown.
+// the control; when the control is left with it, the field's error is shown,
+// and it stays pending until it is a value or the row is left or cancelled.
 // field() is the field shown, nullptr without an open dataset or such a field.
 
 class FieldLink;
@@ -30,6 +31,9 @@ public:
     void setDataField(const QString& field);
     QString dataField() const;
     Field* field() const;
+    // Writes the pending text into the field, as leaving the control does;
+    // throws the field's error when the text is still no value of it.
+    void writePendingText();
 
 protected:
     FieldControl() = default;

@@ -156,6 +156,35 @@ TEST_F(BookEditing, NothingChangedLeavesTheTableAsItWas) {
     EXPECT_TRUE(script->errors.isEmpty());
 }
 
+// A date half typed is refused as the field refuses it, never dropped.
+TEST_F(BookEditing, AHalfTypedDateKeepsTheWindowOpenUntilItIsADate) {
+    addShelf(2);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "2");
+    window->DBEdit9->setFocus();
+    window->DBEdit9->selectAll();
+    type("11.02");
+    ASSERT_EQ(window->BQ->state(), DatasetState::Edit);
+    press(Qt::Key_F9);
+    EXPECT_EQ(script->errors.size(), 1);
+    EXPECT_TRUE(window->isVisible());
+    press(Qt::Key_Down);
+    EXPECT_EQ(script->errors.size(), 2);
+    EXPECT_EQ(window->BQ->recNo(), 0);
+    window->BBitBtn3->click();
+    EXPECT_EQ(script->errors.size(), 3);
+    EXPECT_TRUE(window->BQ->active());
+    EXPECT_EQ(window->DBEdit9->text(), "11.02");
+    EXPECT_EQ(window->BQ->state(), DatasetState::Edit);
+
+    type(".2024");
+    press(Qt::Key_F9);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(scalar("select dataw from dbook where numberb=1").toDate(), QDate(2024, 2, 11));
+    EXPECT_EQ(script->errors.size(), 3);
+}
+
 TEST_F(ReaderEditing, TypedChangeIsStoredBySearchAndByClose) {
     ReaderRow row;
     row.number = 1;

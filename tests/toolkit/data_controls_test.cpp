@@ -6,6 +6,7 @@
 #include "toolkit/DataControls.h"
 #include "toolkit/DatasetModel.h"
 #include "toolkit/Form.h"
+#include "toolkit/RunTime.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
@@ -409,6 +410,13 @@ TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
     name->setFocus();
     EXPECT_EQ(script->errors.size(), 1);
     EXPECT_EQ(table.fieldByName("DATAW").asDate(), QDate(2024, 2, 11));
+    // Still no date: it stays pending, and writing it is refused again.
+    EXPECT_EQ(date->text(), "99");
+    EXPECT_THROW(date->writePendingText(), DatabaseError);
+    // Cancelling the edit shows the stored date and forgets the text.
+    table.cancel();
+    EXPECT_EQ(date->text(), shortDate(QDate(2024, 1, 10)));
+    EXPECT_NO_THROW(date->writePendingText());
 }
 
 TEST_F(FieldControlsTest, TabInAMemoMovesOnWithoutEditing) {
