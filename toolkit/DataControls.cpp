@@ -397,6 +397,13 @@ void DBGrid::takeMoveKeyOnly(QKeyEvent* event) {
     }
 }
 
+void DBGrid::inputMethodEvent(QInputMethodEvent* event) {
+    if (hiddenByWidth())
+        event->ignore();
+    else
+        QTableView::inputMethodEvent(event);
+}
+
 bool DBGrid::hiddenByWidth() const {
     return width() == 0;
 }

@@ -80,8 +80,8 @@ struct GridColumn {
 //
 // A grid of width 0 is hidden: it can hold the focus (set by the program) and
 // move through the rows by the arrow, page, Home and End keys, but it is no
-// stop of Tab, opens no cell editor, takes no other key and inserts, appends
-// or deletes nothing. Its editor open when it loses its width is closed.
+// stop of Tab, opens no cell editor, takes no other key nor text and inserts,
+// appends or deletes nothing. Its editor open when it loses its width is closed.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -108,6 +108,7 @@ signals:
 protected:
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

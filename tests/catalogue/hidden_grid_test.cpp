@@ -1,6 +1,8 @@
 #include "CatalogueFixture.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
+#include <QInputMethodEvent>
+#include <QSet>
 
 // In form view the table grid has no width: it may hold the focus and move
 // through the list by the arrow keys, but it takes nothing the user types.
@@ -90,6 +92,14 @@ TEST_F(ReaderGridAfterSearch, TypedKeysChangeNothing) {
     expectNothingChanged();
 }
 
+TEST_F(ReaderGridAfterSearch, TextFromAnInputMethodChangesNothing) {
+    QInputMethodEvent typed;
+    typed.setCommitString("2");
+    QApplication::sendEvent(window->grid, &typed);
+    EXPECT_EQ(window->PQ->recNo(), 0);
+    expectNothingChanged();
+}
+
 TEST_F(ReaderGridAfterSearch, ArrowKeysMoveThroughTheListAndAppendNothing) {
     press(Qt::Key_Down);
     EXPECT_EQ(window->PQ->recNo(), 1);
@@ -114,20 +124,23 @@ TEST_F(ReaderGridAfterSearch, TabAndShiftTabLeaveIt) {
     expectNothingChanged();
 }
 
-TEST_F(BookGrid, TabThroughTheWindowNeverStaysInTheHiddenGrid) {
+TEST_F(BookGrid, TabThroughTheWindowPassesTheHiddenGridBy) {
     addShelf(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
     window->DBEdit2->setFocus();
-    int inGrid = 0;
+    QSet<QWidget*> visited;
     for (int i = 0; i < 60; ++i) {
         press(Qt::Key_Tab);
-        inGrid += focusInside(window->grid) ? 1 : 0;
-        ASSERT_LE(inGrid, 1) << "Tab " << i;
-        if (focusInside(window->grid))
-            continue;
-        inGrid = 0;
+        ASSERT_FALSE(focusInside(window->grid)) << "Tab " << i;
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_GT(visited.size(), 10); // the Tabs went round the window
+    EXPECT_TRUE(visited.contains(window->DBEdit2));
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_FALSE(focusInside(window->grid)) << "Shift+Tab " << i;
     }
     EXPECT_EQ(window->BQ->state(), DatasetState::Browse);
 }
