@@ -388,8 +388,6 @@ void DBGrid::takeMoveKeyOnly(QKeyEvent* event) {
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
         QTableView::keyPressEvent(event);
         break;
     default:

@@ -79,9 +79,10 @@ struct GridColumn {
 // it shows every field of the dataset.
 //
 // A grid of width 0 is hidden: it can hold the focus (set by the program) and
-// move through the rows by the arrow, page, Home and End keys, but it is no
-// stop of Tab, opens no cell editor, takes no other key nor text and inserts,
-// appends or deletes nothing. Its editor open when it loses its width is closed.
+// move through the rows by the Up, Down, Page Up and Page Down keys, but it is
+// no stop of Tab, opens no cell editor, takes no other key nor text and
+// inserts, appends or deletes nothing. Its editor open when it loses its
+// width is closed.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:

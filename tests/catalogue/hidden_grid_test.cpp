@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "NumberedRows.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
 #include <QInputMethodEvent>
@@ -11,30 +12,6 @@ namespace {
 
 using ReaderGrid = CatalogueTest<Tpeopl>;
 using BookGrid = CatalogueTest<TBOOK>;
-
-void addReadersNumbered(int count) {
-    QList<ReaderRow> rows;
-    for (int number = 1; number <= count; ++number) {
-        ReaderRow row;
-        row.number = number;
-        row.name = "Читатель " + QString::number(number);
-        row.tabNumber = "Т-" + QString::number(number);
-        rows << row;
-    }
-    addReaders(rows);
-}
-
-void addShelf(int count) {
-    QList<BookRow> rows;
-    for (int number = 1; number <= count; ++number) {
-        BookRow row;
-        row.number = number;
-        row.title = "Книга " + QString::number(number);
-        row.annotation = "Аннотация " + QString::number(number);
-        rows << row;
-    }
-    addBooks(rows);
-}
 
 bool cellEditorOpen(const DBGrid& grid) {
     return grid.indexWidget(grid.currentIndex()) != nullptr;
@@ -50,7 +27,7 @@ class ReaderGridAfterSearch : public ReaderGrid {
 protected:
     void SetUp() override {
         ReaderGrid::SetUp();
-        addReadersNumbered(3);
+        addNumberedReaders(3);
         show(1);
         press(Qt::Key_F4);
         searchNumbers(0, "1", "3");
@@ -125,7 +102,7 @@ TEST_F(ReaderGridAfterSearch, TabAndShiftTabLeaveIt) {
 }
 
 TEST_F(BookGrid, TabThroughTheWindowPassesTheHiddenGridBy) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -148,7 +125,7 @@ TEST_F(BookGrid, TabThroughTheWindowPassesTheHiddenGridBy) {
 // Back to form view, the focus is out of the cell editor, and keys typed
 // then reach no cell.
 TEST_F(BookGrid, BackToFormViewClosesTheCellEditor) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "2", "2");
@@ -168,7 +145,7 @@ TEST_F(BookGrid, BackToFormViewClosesTheCellEditor) {
 }
 
 TEST_F(BookGrid, DownPastTheLastBookInFormViewAppendsNothing) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -185,7 +162,7 @@ TEST_F(BookGrid, DownPastTheLastBookInFormViewAppendsNothing) {
 }
 
 TEST_F(BookGrid, TheNumberColumnNeverTakesAnEdit) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -204,7 +181,7 @@ TEST_F(BookGrid, TheNumberColumnNeverTakesAnEdit) {
 }
 
 TEST_F(BookGrid, TabInTheAnnotationMovesOnWithoutEditing) {
-    addShelf(1);
+    addNumberedBooks(1);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "1");

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "NumberedRows.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
 #include <functional>
@@ -11,17 +12,6 @@ namespace {
 
 using BookEditing = CatalogueTest<TBOOK>;
 using ReaderEditing = CatalogueTest<Tpeopl>;
-
-void addShelf(int count) {
-    QList<BookRow> rows;
-    for (int number = 1; number <= count; ++number) {
-        BookRow row;
-        row.number = number;
-        row.title = "Книга " + QString::number(number);
-        rows << row;
-    }
-    addBooks(rows);
-}
 
 QString storedTitle(int number) {
     return scalar("select nameb from dbook where numberb=" + QString::number(number)).toString();
@@ -78,7 +68,7 @@ protected:
         return all[GetParam()];
     }
     void openOnSecondBook() {
-        addShelf(3);
+        addNumberedBooks(3);
         show(1);
         press(Qt::Key_F4);
         searchNumbers(0, "1", "3");
@@ -128,7 +118,7 @@ TEST_P(BookLeaving, WhenStoringFailsTheWindowStaysOnTheRecord) {
 INSTANTIATE_TEST_SUITE_P(EveryWay, BookLeaving, testing::Range(0, 6));
 
 TEST_F(BookEditing, EditModeOffLeavesTheRecordStoredAndReadOnly) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -144,7 +134,7 @@ TEST_F(BookEditing, EditModeOffLeavesTheRecordStoredAndReadOnly) {
 }
 
 TEST_F(BookEditing, NothingChangedLeavesTheTableAsItWas) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -158,7 +148,7 @@ TEST_F(BookEditing, NothingChangedLeavesTheTableAsItWas) {
 
 // A date half typed is refused as the field refuses it, never dropped.
 TEST_F(BookEditing, AHalfTypedDateKeepsTheWindowOpenUntilItIsADate) {
-    addShelf(2);
+    addNumberedBooks(2);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "2");
@@ -186,19 +176,16 @@ TEST_F(BookEditing, AHalfTypedDateKeepsTheWindowOpenUntilItIsADate) {
 }
 
 TEST_F(ReaderEditing, TypedChangeIsStoredBySearchAndByClose) {
-    ReaderRow row;
-    row.number = 1;
-    row.name = "Иванов";
-    addReaders({row});
+    addNumberedReaders(1);
     show(1);
     press(Qt::Key_F4);
     searchNumbers(0, "1", "1");
     typeInto(window->DBEdit1, "a");
     window->BBitBtn3->click();
-    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Ивановa");
+    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Читатель 1a");
     typeInto(window->DBEdit1, "b");
     press(Qt::Key_F9);
-    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Ивановab");
+    EXPECT_EQ(scalar("select namep from dpeopl where numberp=1").toString(), "Читатель 1ab");
     EXPECT_TRUE(window->isHidden());
 }
 

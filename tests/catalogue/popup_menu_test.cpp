@@ -1,31 +1,11 @@
 #include "CatalogueFixture.h"
 #include "catalogue/FBOOK.h"
-#include <QContextMenuEvent>
+#include "tests/support/ContextMenu.h"
 #include <QMenu>
-#include <QTimer>
 
 namespace {
 
 using BookMenu = CatalogueTest<TBOOK>;
-
-// The menu a right click over the widget opens, closed again at once.
-QWidget* menuOpenedOver(QWidget* widget) {
-    QWidget* opened = nullptr;
-    QTimer closer; // goes with this call when the menu does not wait
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        opened = QApplication::activePopupWidget();
-        if (opened)
-            opened->close();
-    });
-    closer.start(0);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
-                            widget->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(widget, &click);
-    if (!opened && (opened = QApplication::activePopupWidget()))
-        opened->close();
-    return opened;
-}
 
 TEST_F(BookMenu, ARightClickOverAnyInputOpensTheWindowsMenu) {
     show(1);

@@ -1,4 +1,5 @@
 #include "ToolkitTest.h"
+#include "tests/support/ContextMenu.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include <QAction>
@@ -152,39 +153,7 @@ TEST_F(FormTest, ARightClickAnywhereOpensThePopupMenu) {
     auto* label = create<QLabel>(&window, "Label1", "Номер");
     window.layout()->addWidget(label);
     showActive();
-    QWidget* opened = nullptr;
-    QTimer closer; // goes with this call when the menu does not wait
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        opened = QApplication::activePopupWidget();
-        if (opened)
-            opened->close();
-    });
-    closer.start(0);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
-                            label->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(label, &click);
-    EXPECT_EQ(opened, window.popupMenu());
-}
-
-// The menu a right click over the widget opens, closed again at once (a
-// modal menu from inside its loop, one that only pops up afterwards).
-QWidget* menuOpenedOver(QWidget* widget) {
-    QWidget* opened = nullptr;
-    QTimer closer; // goes with this call when the menu does not wait
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        opened = QApplication::activePopupWidget();
-        if (opened)
-            opened->close();
-    });
-    closer.start(0);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
-                            widget->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(widget, &click);
-    if (!opened && (opened = QApplication::activePopupWidget()))
-        opened->close();
-    return opened;
+    EXPECT_EQ(menuOpenedOver(label), window.popupMenu());
 }
 
 TEST_F(FormTest, ARightClickOverAnInputOpensTheWindowsMenu) {
