@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueForm.h"
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
+#include "data/DatabaseError.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -459,8 +460,8 @@ bool CatalogueForm::listEditing() const {
 // engine ends the handler in the error box, the list still open on the record.
 // Posting a record nobody changed writes nothing, and a new record always
 // carries what its after-insert handler gave it, so posting is that move's store.
-// Text typed into a field that is no value of it yet (a date half typed) is
-// refused the same way, not dropped.
+// Text typed into a field or a cell that is no value of it yet (a date half
+// typed) is refused the same way, not dropped.
 void CatalogueForm::storePendingChange() {
     if (!listEditing())
         return;
@@ -468,6 +469,8 @@ void CatalogueForm::storePendingChange() {
         field->writePendingText();
     for (DBMemo* field : std::as_const(m_memoFields))
         field->writePendingText();
+    if (!grid->writeEditorText())
+        throw SilentAbort();
     m_list->post();
 }
 

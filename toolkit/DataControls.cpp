@@ -428,6 +428,12 @@ void DBGrid::closeCellEditor() {
     }
 }
 
+bool DBGrid::writeEditorText() {
+    const auto* line = qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+    return !line || state() != QAbstractItemView::EditingState ||
+           m_model->setData(currentIndex(), line->text());
+}
+
 // Tab leaves a grid without width for the next control, not for its next cell.
 bool DBGrid::focusNextPrevChild(bool next) {
     if (hiddenByWidth())

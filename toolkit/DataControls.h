@@ -100,6 +100,9 @@ public:
     bool editing() const;
     void setRowSelect(bool rowSelect);
     using QTableView::edit;
+    // Writes the text of the open cell editor into its field; false, with the
+    // field's error shown, when it is no value of the field yet.
+    bool writeEditorText();
 
     DatasetModel* datasetModel() const;
 

@@ -158,7 +158,7 @@ TEST_F(BookEditing, AHalfTypedDateKeepsTheWindowOpenUntilItIsADate) {
     ASSERT_EQ(window->BQ->state(), DatasetState::Edit);
     press(Qt::Key_F9);
     EXPECT_EQ(script->errors.size(), 1);
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->isVisible());
     press(Qt::Key_Down);
     EXPECT_EQ(script->errors.size(), 2);
     EXPECT_EQ(window->BQ->recNo(), 0);
@@ -173,6 +173,29 @@ TEST_F(BookEditing, AHalfTypedDateKeepsTheWindowOpenUntilItIsADate) {
     EXPECT_TRUE(window->isHidden());
     EXPECT_EQ(scalar("select dataw from dbook where numberb=1").toDate(), QDate(2024, 2, 11));
     EXPECT_EQ(script->errors.size(), 3);
+}
+
+TEST_F(BookEditing, AHalfTypedDateInTheTableViewKeepsTheWindowOpen) {
+    addNumberedBooks(2);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "2");
+    press(Qt::Key_F7);
+    window->grid->setFocus();
+    window->grid->setCurrentIndex(window->grid->model()->index(0, 7)); // Dataw
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    type("11.02");
+    press(Qt::Key_F9);
+    EXPECT_EQ(script->errors.size(), 1);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(editor->text(), "11.02");
+    type(".2024");
+    press(Qt::Key_F9);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(scalar("select dataw from dbook where numberb=1").toDate(), QDate(2024, 2, 11));
+    EXPECT_EQ(script->errors.size(), 1);
 }
 
 TEST_F(ReaderEditing, TypedChangeIsStoredBySearchAndByClose) {
