@@ -330,6 +330,26 @@ TEST_F(GridTest, LosingItsWidthClosesTheOpenEditor) {
     EXPECT_TRUE(script->errors.isEmpty());
 }
 
+TEST_F(GridTest, TheEditorsTextIsWrittenOnRequestOrRefused) {
+    EXPECT_TRUE(grid->writeEditorText()); // no editor: nothing to write
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1x"); // no number
+    EXPECT_FALSE(grid->writeEditorText());
+    EXPECT_EQ(script->errors.size(), 1);
+    EXPECT_EQ(table.fieldByName("NUMBERB").asInteger(), 1);
+    editor->setText("12");
+    EXPECT_TRUE(grid->writeEditorText());
+    EXPECT_EQ(table.fieldByName("NUMBERB").asInteger(), 12);
+    EXPECT_EQ(script->errors.size(), 1);
+}
+
 class FieldControlsTest : public DataControlsTest {
 protected:
     void SetUp() override {
