@@ -8,7 +8,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
 packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev
-          fonts-dejavu-core fonts-urw-base35 xvfb xauth dpkg-dev desktop-file-utils)
+          fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev
+          desktop-file-utils)
 
 install_missing() {
     local missing=()

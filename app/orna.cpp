@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/QtTranslations.h"
 #include "app/Start.h"
 #include "app/fmain.h"
 #include "toolkit/Dialogs.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     // The application title of the task bar and of message boxes. Only the name is set:
     // a display name would be appended to every window's title bar.
     QApplication::setApplicationName("Orna");
+    installQtTranslations();
     int result = 1;
     try {
         createApplicationWindows();

@@ -96,6 +96,9 @@ public:
     void BDateTimePicker4Exit();
 
     bool editMode() const;
+    // The change typed into the current record and not saved yet, stored
+    // before the list closes; throws what the engine refuses.
+    void storePendingChange();
     Query* list() const { return m_list; }
     DataSource* listSource() const { return m_source; }
 
@@ -169,6 +172,7 @@ private:
     void buildPopupMenu();
     void connectHandlers();
     void layoutWorkArea();
+    bool listEditing() const;
     const Criterion& currentCriterion() const;
     void showCriterionInputs(const Criterion& criterion);
     bool boundsInOrder(const Criterion& criterion) const;
@@ -178,8 +182,8 @@ private:
     CatalogueKind m_kind;
     Query* m_list;
     DataSource* m_source;
-    QList<QLineEdit*> m_editFields;
-    QList<QPlainTextEdit*> m_memoFields;
+    QList<DBEdit*> m_editFields;
+    QList<DBMemo*> m_memoFields;
     QWidget* m_firstTextField = nullptr;
     bool m_gridFills = false; // table view: the grid fills the free area of PB1
 };

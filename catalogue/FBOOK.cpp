@@ -118,7 +118,7 @@ void TBOOK::buildHolderBox() {
 void TBOOK::buildTableColumns() {
     const auto centre = Qt::AlignCenter;
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    grid->addColumn({"Numberb", "№", 35, centre, centre});
+    grid->addColumn({"Numberb", "№", 35, centre, centre, true});
     grid->addColumn({"Nameb", "Название", 204, left, centre});
     grid->addColumn({"Avtor", "Автора", 187, left, centre});
     grid->addColumn({"Yearb", "Год", 35, left, centre});

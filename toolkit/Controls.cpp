@@ -234,9 +234,12 @@ void TabControl::setTabIndex(int index) {
         showTab(index);
 }
 
+// A click takes the focus to the tab strip, as the system's tab control does:
+// the input left runs its exit before the change is told.
 void TabControl::clickTab(int index) {
     if (index < 0 || index >= count() || index == m_index)
         return;
+    setFocus(Qt::MouseFocusReason);
     showTab(index);
     emit changed();
 }

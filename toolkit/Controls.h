@@ -109,7 +109,9 @@ public:
 // Tab strip whose tabs wrap into several rows; a container whose children are
 // placed in its area below the tabs. changed() only on a user's choice of
 // another tab (a click, the Left and Right keys while it has the focus, or
-// clickTab), never on setTabIndex.
+// clickTab), never on setTabIndex. Choosing another tab takes the focus to
+// the tab strip first, so that the control left has had its exit when
+// changed() comes.
 class TabControl : public QWidget {
     Q_OBJECT
 public:
