@@ -48,6 +48,11 @@ struct CatalogueKind {
     QString giveHint;
     QString removeHint;
     DataSource* attributeSource = nullptr; // over attributeQuery
+    bool attributeChangeRefreshesList = false; // else it re-runs attributeQuery
+    QString searchTable;                       // the table as the attribute search names it
+    QString codeColumn;                        // copied into the service list with the number
+    QString nameColumn;
+    QString addToListStatement; // "Добавить": the current record into DLIST
     QList<NavButton> navigatorButtons;     // visible at start
     QList<NavButton> editModeButtons;      // visible exactly in edit mode
     bool activationClosesList = false;     // and clears the status line
@@ -89,6 +94,15 @@ public:
     void DBNClick(NavButton button);
     void BTabControl1Change();
     void BBitBtn3Click();
+    void SpeedButton2Click();
+    void BitBtn8Click();
+    void BitBtn10Click();
+    void BitBtn2Click();
+    void SpeedButton3Click();
+    void BitBtn14Click();
+    void BitBtn17Click();
+    void BitBtn13Click();
+    void BitBtn15Click();
     void BSpinEdit3Exit();
     void BSpinEdit4Exit();
     void BEdit5Exit();
@@ -150,6 +164,10 @@ protected:
                          const QRect& geometry);
     void setFirstTextField(QWidget* field) { m_firstTextField = field; }
     void addRecordPanelControls(const RecordPanelPlaces& places);
+    // The fields whose texts "Добавить" copies into the service list.
+    void setListFields(QLineEdit* code, QLineEdit* name);
+    // A box in the service-list box's place, hidden when the list box opens.
+    void setListBoxPartner(QWidget* box) { m_listBoxPartner = box; }
 
     // A new record of the list gets the largest number in use plus one (the
     // statement reads it as ff) and today's date.
@@ -174,6 +192,10 @@ private:
     bool boundsInOrder(const Criterion& criterion) const;
     void setSearchStatement(const Criterion& criterion);
     QString criterionStatement(const Criterion& criterion) const;
+    void connectRecordPanelHandlers();
+    QString attributeSearchStatement() const;
+    void changeAttribute(const QString& statement, int attribute);
+    void showList();
 
     CatalogueKind m_kind;
     Query* m_list;
@@ -182,4 +204,7 @@ private:
     QList<QPlainTextEdit*> m_memoFields;
     QWidget* m_firstTextField = nullptr;
     bool m_gridFills = false; // table view: the grid fills the free area of PB1
+    QLineEdit* m_listCode = nullptr;
+    QLineEdit* m_listName = nullptr;
+    QWidget* m_listBoxPartner = nullptr;
 };
