@@ -47,15 +47,15 @@ struct CatalogueKind {
     QString attributeSearchHint;
     QString giveHint;
     QString removeHint;
-    DataSource* attributeSource = nullptr; // over attributeQuery
+    DataSource* attributeSource = nullptr;     // over attributeQuery
     bool attributeChangeRefreshesList = false; // else it re-runs attributeQuery
     QString searchTable;                       // the table as the attribute search names it
     QString codeColumn;                        // copied into the service list with the number
     QString nameColumn;
-    QString addToListStatement; // "Добавить": the current record into DLIST
-    QList<NavButton> navigatorButtons;     // visible at start
-    QList<NavButton> editModeButtons;      // visible exactly in edit mode
-    bool activationClosesList = false;     // and clears the status line
+    QString addToListStatement;        // "Добавить": the current record into DLIST
+    QList<NavButton> navigatorButtons; // visible at start
+    QList<NavButton> editModeButtons;  // visible exactly in edit mode
+    bool activationClosesList = false; // and clears the status line
     bool activationClosesLoanSearch = false;
     bool focusGridAfterSearch = false;
     QList<Criterion> criteria;
