@@ -47,18 +47,22 @@ struct CatalogueKind {
     QString attributeSearchHint;
     QString giveHint;
     QString removeHint;
-    DataSource* attributeSource = nullptr;     // over attributeQuery
-    bool attributeChangeRefreshesList = false; // else it re-runs attributeQuery
-    QString searchTable;                       // the table as the attribute search names it
-    QString codeColumn;                        // copied into the service list with the number
-    QString nameColumn;
-    QString addToListStatement;        // "Добавить": the current record into DLIST
-    QList<NavButton> navigatorButtons; // visible at start
-    QList<NavButton> editModeButtons;  // visible exactly in edit mode
-    bool activationClosesList = false; // and clears the status line
+    DataSource* attributeSource = nullptr; // over attributeQuery
+    QList<NavButton> navigatorButtons;     // visible at start
+    QList<NavButton> editModeButtons;      // visible exactly in edit mode
+    bool activationClosesList = false;     // and clears the status line
     bool activationClosesLoanSearch = false;
     bool focusGridAfterSearch = false;
     QList<Criterion> criteria;
+
+    // Giving or removing an attribute re-reads the record's attributes by
+    // refreshing the list (else by re-running attributeQuery).
+    bool attributeChangeRefreshesList = false;
+    QString searchTable; // the table as the attribute search names it
+    // The list's columns copied into the service list with the record number.
+    QString codeColumn;
+    QString nameColumn;
+    QString addToListStatement; // "Добавить": the current record into DLIST
 };
 
 // Where a window puts its attribute and service-list controls on the record panel.
@@ -94,6 +98,13 @@ public:
     void DBNClick(NavButton button);
     void BTabControl1Change();
     void BBitBtn3Click();
+    void BSpinEdit3Exit();
+    void BSpinEdit4Exit();
+    void BEdit5Exit();
+    void BDateTimePicker3Exit();
+    void BDateTimePicker4Exit();
+
+    // Handlers of the attribute controls and the service-list box.
     void SpeedButton2Click();
     void BitBtn8Click();
     void BitBtn10Click();
@@ -103,11 +114,6 @@ public:
     void BitBtn17Click();
     void BitBtn13Click();
     void BitBtn15Click();
-    void BSpinEdit3Exit();
-    void BSpinEdit4Exit();
-    void BEdit5Exit();
-    void BDateTimePicker3Exit();
-    void BDateTimePicker4Exit();
 
     bool editMode() const;
     Query* list() const { return m_list; }
