@@ -33,23 +33,6 @@ int count(DirectConnection& direct, const char* sql) {
     return result;
 }
 
-// Steps a selection to its end, reading every value; returns the first
-// column of each row.
-std::vector<int> readAll(sqlite3_stmt* select) {
-    const int columns = sqlite3_column_count(select);
-    std::vector<int> numbers;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        numbers.push_back(sqlite3_column_int(select, 0));
-        for (int c = 1; c < columns; ++c)
-            if (sqlite3_column_type(select, c) == SQLITE_TEXT)
-                sqlite3_column_text(select, c);
-            else
-                sqlite3_column_int64(select, c);
-    }
-    sqlite3_finalize(select);
-    return numbers;
-}
-
 std::vector<FoundBook> evenBooks(DirectConnection& direct) {
     sqlite3_stmt* select = direct.prepare(
         "select NUMBERB, CODD, NAMEB from DBOOK where NUMBERB % 2 = 0 order by NUMBERB");
@@ -80,7 +63,7 @@ int transferDirect(DirectConnection& direct, const std::vector<FoundBook>& books
     }
     sqlite3_finalize(insert);
     direct.exec("COMMIT");
-    return int(readAll(direct.prepare("SELECT distinct * FROM DLIST WHERE TYP=1")).size());
+    return int(stepToEnd(direct.prepare("SELECT distinct * FROM DLIST WHERE TYP=1")).size());
 }
 
 void showBookWindow(TBOOK& window) {
@@ -94,11 +77,11 @@ struct Times {
     double sqlite;
 };
 
-// The best of five rounds, each timing the program and then SQLite after the
+// The best of seven rounds, each timing the program and then SQLite after the
 // same preparation, so that a change in the machine's load reaches both.
 Times bestOfRounds(const std::function<void()>& program, const std::function<void()>& sqlite,
                    const std::function<void()>& prepare) {
-    const int rounds = 5;
+    const int rounds = 7;
     Times best{bestSeconds(1, program, prepare), bestSeconds(1, sqlite, prepare)};
     for (int round = 1; round < rounds; ++round) {
         best.program = std::min(best.program, bestSeconds(1, program, prepare));
@@ -171,17 +154,8 @@ int attributeSearchDirect(DirectConnection& direct, int attribute) {
         "select * from dbook where NUMBERB IN (SELECT NUMBER FROM DARXB WHERE KOD=1) AND "
         "NUMBERB IN (SELECT NUMBER FROM DPRZ WHERE KOD=?)");
     sqlite3_bind_int(select, 1, attribute);
-    const std::vector<int> numbers = readAll(select);
-    direct.exec("BEGIN");
-    direct.exec("DELETE FROM DARXB where kod=1");
-    sqlite3_stmt* insert = direct.prepare("insert into DARXB values(1,?)");
-    for (int number : numbers) {
-        sqlite3_bind_int(insert, 1, number);
-        check(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    direct.exec("COMMIT");
+    const std::vector<int> numbers = stepToEnd(select);
+    replaceArchive(direct, 1, numbers);
     return int(numbers.size());
 }
 

@@ -1,8 +1,21 @@
 #pragma once
 #include "CatalogueFixture.h"
 
-// Attributes written straight into the dictionary and the assignments, as an
+// Readers, attributes and assignments written straight into the tables, as an
 // earlier session of the program would have left them.
+
+// Readers 1 to count, "Читатель n" with the personnel number "Тn".
+inline void addStaff(int count) {
+    QList<ReaderRow> rows;
+    for (int number = 1; number <= count; ++number) {
+        ReaderRow row;
+        row.number = number;
+        row.name = "Читатель " + QString::number(number);
+        row.tabNumber = "Т" + QString::number(number);
+        rows << row;
+    }
+    addReaders(rows);
+}
 
 // Adds an attribute of the kind (1 books, 2 readers); returns its code.
 inline int defineAttribute(const QString& name, int kind) {

@@ -160,7 +160,9 @@ TEST_F(Dictionary, ClosingStoresANameTypedAndDropsAnEmptyNewRow) {
     EXPECT_EQ(scalar("select count(*) from DKPRZB").toInt(), 1);
 }
 
-TEST_F(Dictionary, DeleteRemovesTheCurrentAttributeAtOnceAndKeepsItsAssignments) {
+// Its assignments stay stored; the code is never given again, so they pass to
+// no new attribute.
+TEST_F(Dictionary, DeleteRemovesTheCurrentAttributeAtOnceAndItsCodeIsNotGivenAgain) {
     defineAttribute("Классика", 1);
     const int gone = defineAttribute("Фантастика", 1);
     giveAttribute(gone, 5);
@@ -172,18 +174,7 @@ TEST_F(Dictionary, DeleteRemovesTheCurrentAttributeAtOnceAndKeepsItsAssignments)
     EXPECT_EQ(texts(*DataM->TSPR), QStringList{"Классика"});
     EXPECT_EQ(scalar("select count(*) from DKPRZB").toInt(), 1);
     EXPECT_EQ(assignments(gone, 5), 1);
-}
 
-// The code of a deleted attribute is never given again, so its assignments,
-// still stored, pass to no one.
-TEST_F(Dictionary, NewAttributeAfterADeleteTakesAFreshCode) {
-    defineAttribute("Классика", 1);
-    const int gone = defineAttribute("Фантастика", 1);
-    giveAttribute(gone, 5);
-    show();
-    editMode();
-    chooseAttribute(gone);
-    window->BitBtn3->click();
     window->BitBtn2->click();
     DataM->TSPR->fieldByName("TEXT").setAsString("Поэзия");
     DataM->TSPR->post();

@@ -20,18 +20,6 @@ void addShelf(int count) {
     addBooks(rows);
 }
 
-void addStaff(int count) {
-    QList<ReaderRow> rows;
-    for (int number = 1; number <= count; ++number) {
-        ReaderRow row;
-        row.number = number;
-        row.name = "Читатель " + QString::number(number);
-        row.tabNumber = "Т" + QString::number(number);
-        rows << row;
-    }
-    addReaders(rows);
-}
-
 // Both windows' attribute controls, with each window's texts.
 template <typename Window>
 void expectAttributeControls(Window& window, const QString& heading, const QString& searchHint,

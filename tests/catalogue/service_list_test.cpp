@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "AttributeFixture.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
 #include <QHeaderView>
@@ -22,18 +22,6 @@ void addShelf(int count) {
     for (int number = 1; number <= count; ++number)
         rows << book(number, "Книга " + QString::number(number));
     addBooks(rows);
-}
-
-void addStaff(int count) {
-    QList<ReaderRow> rows;
-    for (int number = 1; number <= count; ++number) {
-        ReaderRow row;
-        row.number = number;
-        row.name = "Читатель " + QString::number(number);
-        row.tabNumber = "Т" + QString::number(number);
-        rows << row;
-    }
-    addReaders(rows);
 }
 
 struct ListRow {
