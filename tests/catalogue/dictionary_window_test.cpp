@@ -160,6 +160,17 @@ TEST_F(Dictionary, ClosingStoresANameTypedAndDropsAnEmptyNewRow) {
     EXPECT_EQ(scalar("select count(*) from DKPRZB").toInt(), 1);
 }
 
+// A name typed into a new row is stored with the kind it was added under.
+TEST_F(Dictionary, SwitchingTheKindStoresTheRowBeingTyped) {
+    show();
+    editMode();
+    window->BitBtn2->click();
+    DataM->TSPR->fieldByName("TEXT").setAsString("Классика");
+    window->btn1->click();
+    EXPECT_EQ(scalar("select TYP from DKPRZB where TEXT='Классика'").toInt(), 1);
+    EXPECT_TRUE(texts(*DataM->TSPR).isEmpty());
+}
+
 // Its assignments stay stored; the code is never given again, so they pass to
 // no new attribute.
 TEST_F(Dictionary, DeleteRemovesTheCurrentAttributeAtOnceAndItsCodeIsNotGivenAgain) {
