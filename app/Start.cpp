@@ -2,12 +2,14 @@
 #include "app/fhelp.h"
 #include "app/fmain.h"
 #include "app/usys.h"
+#include "catalogue/FSPRAV.h"
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
     CreateForm(DataM);
+    CreateForm(SPRAV);
     CreateForm(GIVE);
     CreateForm(FormHelp);
 }

@@ -3,6 +3,7 @@
 #include "app/fhelp.h"
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
+#include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "lending/FGIVE.h"
@@ -125,7 +126,7 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N17, N18, N8, N19 and N20 open windows that come with later work;
+    // N18, N8, N19 and N20 open windows that come with later work;
     // until then they do nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
@@ -133,6 +134,7 @@ void Tmain::connectHandlers() {
     onEvent(N12, &QAction::triggered, this, [this] { N12Click(); });
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
     onEvent(N15, &QAction::triggered, this, [this] { N15Click(); });
+    onEvent(N17, &QAction::triggered, this, [this] { N17Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
@@ -191,6 +193,11 @@ void Tmain::N15Click() {
     SaveWorkArea();
     EditAllowed = 0;
     ShowChildForm(KLAS, 0);
+}
+
+// The dictionary stands at its own place.
+void Tmain::N17Click() {
+    dialogs().showModal(*SPRAV);
 }
 
 void Tmain::N2Click() {

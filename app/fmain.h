@@ -46,6 +46,7 @@ public:
     void N12Click();
     void N14Click();
     void N15Click();
+    void N17Click();
     void N2Click();
     void N13Click();
     void N5Click();

@@ -336,6 +336,7 @@ void CatalogueForm::addRecordPanelControls(const RecordPanelPlaces& places) {
     DBGrid2->setRowSelect(true);
     DBGrid2->horizontalHeader()->setFont(bold);
     DBGrid2->setGeometry(4, 44, 296, 102);
+    connectRecordPanelHandlers();
 }
 
 void CatalogueForm::numberNewRecord(Dataset& record, const QString& largestNumberStatement) {

@@ -4,6 +4,7 @@
 #include "app/fmain.h"
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
+#include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "data/DatabaseError.h"
@@ -207,10 +208,20 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
     FormHelp->close();
 }
 
+// The dictionary is made at start-up and keeps its own place.
+TEST_F(AppTest, AttributesItemShowsTheDictionaryModallyWhereItStands) {
+    ASSERT_NE(SPRAV, nullptr);
+    fmain::main->N17->trigger();
+    EXPECT_EQ(script->modals, QStringList{"SPRAV"});
+    EXPECT_TRUE(SPRAV->isVisible());
+    EXPECT_EQ(SPRAV->geometry().size(), QSize(442, 306));
+    EXPECT_EQ(SPRAV->pos(), QPoint(188, 166));
+    SPRAV->close();
+}
+
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item :
-         {fmain::main->N17, fmain::main->N18, fmain::main->N8, fmain::main->N19, fmain::main->N20})
+    for (QAction* item : {fmain::main->N18, fmain::main->N8, fmain::main->N19, fmain::main->N20})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());
