@@ -4,11 +4,13 @@
 #include "app/usys.h"
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
+#include "output/pr1.h"
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
     CreateForm(DataM);
     CreateForm(GIVE);
+    CreateForm(FPRN);
     CreateForm(FormHelp);
 }
 
