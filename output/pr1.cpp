@@ -274,9 +274,8 @@ void TFPRN::rgOutClick() {
 // written first, and nothing is shown or printed when that fails.
 void TFPRN::Button1Click() {
     const int picked = pickedPrinter();
-    printer().setPrinterIndex(picked < 0 ? -1
-                                         : int(printer().printers().indexOf(
-                                               cbPrinters->itemText(picked))));
+    printer().setPrinterIndex(
+        picked < 0 ? -1 : int(printer().printers().indexOf(cbPrinters->itemText(picked))));
     printer().setFont(font());
     printer().setOrientation(rgOrient->itemIndex() == 1 ? QPageLayout::Landscape
                                                         : QPageLayout::Portrait);

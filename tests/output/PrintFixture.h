@@ -70,8 +70,7 @@ inline QString blanks(int count) {
 // The four lines each list begins with.
 inline const QStringList& bookHeading() {
     static const QStringList lines{
-        blanks(32) + "Список выбранных Книг" + blanks(32),
-        QString(84, '_'),
+        blanks(32) + "Список выбранных Книг" + blanks(32), QString(84, '_'),
         "    №| Код    |     Название книги                 |     Автора               | Год ",
         QString(84, '~')};
     return lines;
@@ -79,17 +78,16 @@ inline const QStringList& bookHeading() {
 
 inline const QStringList& readerHeading() {
     static const QStringList lines{
-        blanks(29) + "Список выбранных Читателей" + blanks(30),
-        QString(84, '_'),
+        blanks(29) + "Список выбранных Читателей" + blanks(30), QString(84, '_'),
         "    №| Код    |     Фамилия Имя Отчество           |     Место работы         | Год ",
         QString(84, '~')};
     return lines;
 }
 
 inline const QStringList& loanHeading() {
-    static const QStringList lines{blanks(33) + "Список выдач книг " + blanks(34), QString(84, '_'),
-                                   "№ выдачи |№ книги |№ читателя|Дата выдачи |Дата приемки|  Примечание",
-                                   QString(84, '~')};
+    static const QStringList lines{
+        blanks(33) + "Список выдач книг " + blanks(34), QString(84, '_'),
+        "№ выдачи |№ книги |№ читателя|Дата выдачи |Дата приемки|  Примечание", QString(84, '~')};
     return lines;
 }
 

@@ -59,7 +59,8 @@ TEST_F(PrintList, BooksOfTheServiceList) {
     print(1);
     const QStringList rows{
         "    1|Ш100    |Война и мир" + blanks(25) + "|Толстой Л.Н." + blanks(14) + "|1980",
-        "    3|" + blanks(8) + "|Справочник по элементарной математи |Выгодский Марк Яковлевич, |1985",
+        "    3|" + blanks(8) +
+            "|Справочник по элементарной математи |Выгодский Марк Яковлевич, |1985",
         "123456|ABCDEFGHIJ |Теория чисел" + blanks(24) + "|Виноградов И.М." + blanks(11) + "|1972"};
     EXPECT_EQ(printed(), fileOf(bookHeading() + rows));
     EXPECT_EQ(bars(bookHeading()[2]), (QList<int>{6, 15, 52, 79}));
@@ -75,7 +76,8 @@ TEST_F(PrintList, ReadersOfTheServiceList) {
                 reader(8, "12345678", "Константинопольский Александр Вениаминович",
                        "Отдел главного механика, участок 3", 1990),
                 reader(9, "Т-9", "Не в списке", "Цех 1", 1980)});
-    addListRows({{2, 7, "Т-15", "Иванов"}, {2, 8, "12345678", "Константинопольский"},
+    addListRows({{2, 7, "Т-15", "Иванов"},
+                 {2, 8, "12345678", "Константинопольский"},
                  {1, 9, "Ш9", "книга с номером читателя"}});
     print(2);
     const QStringList rows{
@@ -102,10 +104,10 @@ TEST_F(PrintList, LoansAsTheyStandInTheSharedQuery) {
     QObject::connect(&loans, &Dataset::dataChange, dialog.get(), [&] { ++moves; });
 
     print(3);
-    const QStringList rows{
-        "        1|      12|         7| 05.03.2024 | 20.03.2024 |срочно",
-        "        2|  123456|         2| 01.04.2024 |" + blanks(12) + "|переплет порван",
-        "1000000000|       5|1234567890| 02.04.2024 |" + blanks(12) + "|"};
+    const QStringList rows{"        1|      12|         7| 05.03.2024 | 20.03.2024 |срочно",
+                           "        2|  123456|         2| 01.04.2024 |" + blanks(12) +
+                               "|переплет порван",
+                           "1000000000|       5|1234567890| 02.04.2024 |" + blanks(12) + "|"};
     EXPECT_EQ(printed(), fileOf(loanHeading() + rows));
     EXPECT_EQ(bars(loanHeading()[2]), (QList<int>{10, 19, 30, 43, 56}));
     EXPECT_EQ(bars(rows[0]), (QList<int>{10, 19, 30, 43, 56}));
