@@ -9,6 +9,7 @@
 #include "toolkit/Printing.h"
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -154,6 +155,35 @@ private:
     Dataset& m_dataset;
 };
 
+// The text of a whole-number field, as Field::asString gives it, without
+// the general conversion: the numbers are most of a loan row.
+QString numberText(const Field& field) {
+    const QVariant value = field.value();
+    if (value.typeId() == QMetaType::LongLong)
+        return QString::number(value.toLongLong());
+    return field.asString();
+}
+
+// The text of a date field, made once for each date: loan dates repeat from
+// row to row, and formatting one in the locale's form costs more than the
+// rest of its row.
+class DateTexts {
+public:
+    QString of(const Field& field) {
+        const QVariant value = field.value();
+        if (value.typeId() != QMetaType::QDate)
+            return field.asString();
+        const qint64 day = value.toDate().toJulianDay();
+        auto text = m_texts.constFind(day);
+        if (text == m_texts.cend())
+            text = m_texts.insert(day, field.asString());
+        return *text;
+    }
+
+private:
+    QHash<qint64, QString> m_texts;
+};
+
 // The loans as they stand in the dataset, first to last; it is left open
 // after its last row.
 void writeLoans(TextWriter& out, Dataset& loans) {
@@ -170,16 +200,17 @@ void writeLoans(TextWriter& out, Dataset& loans) {
     const Field& issued = loans.fieldByName("DATAG");
     const Field& returned = loans.fieldByName("DATAT");
     const Field& note = loans.fieldByName("PRIMAG");
+    DateTexts dates;
     for (; !loans.eof(); loans.next()) {
-        out.write(PadLeft(loan.asString(), 9));
+        out.write(PadLeft(numberText(loan), 9));
         out.write(QStringLiteral("|"));
-        out.write(PadLeft(book.asString(), 8));
+        out.write(PadLeft(numberText(book), 8));
         out.write(QStringLiteral("|"));
-        out.write(PadLeft(reader.asString(), 10));
+        out.write(PadLeft(numberText(reader), 10));
         out.write(QStringLiteral("| "));
-        out.write(PadRight(issued.asString(), 10));
+        out.write(PadRight(dates.of(issued), 10));
         out.write(QStringLiteral(" | "));
-        out.write(PadRight(returned.asString(), 10));
+        out.write(PadRight(dates.of(returned), 10));
         out.write(QStringLiteral(" |"));
         out.write(note.asString().left(15));
         out.endLine();
