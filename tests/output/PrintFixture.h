@@ -67,28 +67,27 @@ inline QString blanks(int count) {
     return QString(count, ' ');
 }
 
-// The four lines each list begins with.
-inline const QStringList& bookHeading() {
-    static const QStringList lines{
-        blanks(32) + "Список выбранных Книг" + blanks(32), QString(84, '_'),
-        "    №| Код    |     Название книги                 |     Автора               | Год ",
-        QString(84, '~')};
-    return lines;
+// The four lines each list begins with: the title centred in 85, with the
+// blanks before and after it given.
+inline QStringList heading(int before, const QString& title, int after, const QString& header) {
+    return {blanks(before) + title + blanks(after), QString(84, '_'), header, QString(84, '~')};
 }
 
-inline const QStringList& readerHeading() {
-    static const QStringList lines{
-        blanks(29) + "Список выбранных Читателей" + blanks(30), QString(84, '_'),
-        "    №| Код    |     Фамилия Имя Отчество           |     Место работы         | Год ",
-        QString(84, '~')};
-    return lines;
+inline QStringList bookHeading() {
+    return heading(
+        32, "Список выбранных Книг", 32,
+        "    №| Код    |     Название книги                 |     Автора               | Год ");
 }
 
-inline const QStringList& loanHeading() {
-    static const QStringList lines{
-        blanks(33) + "Список выдач книг " + blanks(34), QString(84, '_'),
-        "№ выдачи |№ книги |№ читателя|Дата выдачи |Дата приемки|  Примечание", QString(84, '~')};
-    return lines;
+inline QStringList readerHeading() {
+    return heading(
+        29, "Список выбранных Читателей", 30,
+        "    №| Код    |     Фамилия Имя Отчество           |     Место работы         | Год ");
+}
+
+inline QStringList loanHeading() {
+    return heading(33, "Список выдач книг ", 34,
+                   "№ выдачи |№ книги |№ читателя|Дата выдачи |Дата приемки|  Примечание");
 }
 
 // Positions, counted from 1, of the bars of a line.

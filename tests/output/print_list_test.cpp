@@ -27,19 +27,6 @@ ReaderRow reader(int number, const QString& tabNumber, const QString& name, cons
     return row;
 }
 
-LoanRow loan(int number, int bookNumber, int readerNumber, const QDate& issued,
-             const QDate& returned, const QString& note) {
-    LoanRow row;
-    row.number = number;
-    row.book = bookNumber;
-    row.reader = readerNumber;
-    row.issued = issued;
-    row.returned = returned;
-    row.open = !returned.isValid();
-    row.note = note;
-    return row;
-}
-
 void addBookList() {
     addBooks({book(1, "Ш100", "Война и мир", "Толстой Л.Н.", 1980),
               book(2, "Ш200", "Не в списке", "Никто", 2000),
@@ -90,10 +77,10 @@ TEST_F(PrintList, ReadersOfTheServiceList) {
 }
 
 TEST_F(PrintList, LoansAsTheyStandInTheSharedQuery) {
-    addLoans({loan(1, 12, 7, {2024, 3, 5}, {2024, 3, 20}, "срочно"),
-              loan(2, 123456, 2, {2024, 4, 1}, {}, "переплет порван, вернуть в срок"),
-              loan(1000000000, 5, 1234567890, {2024, 4, 2}, {}, ""),
-              loan(3, 1, 1, {2024, 4, 3}, {}, "вне поиска")});
+    addLoans({{1, 12, 7, {2024, 3, 5}, {2024, 3, 20}, false, "срочно"},
+              {2, 123456, 2, {2024, 4, 1}, {}, true, "переплет порван, вернуть в срок"},
+              {1000000000, 5, 1234567890, {2024, 4, 2}, {}, true, ""},
+              {3, 1, 1, {2024, 4, 3}, {}, true, "вне поиска"}});
     Query& loans = *DataM->QLB;
     loans.setSql("select * from dGIVE where numberG between :n1 and :n2 and numberG<>3");
     loans.paramByName("n1").setAsInteger(1);
@@ -171,7 +158,7 @@ TEST_F(PrintList, AnErrorWhileWritingShowsItAndStartsNoViewer) {
          "Cannot perform this operation on a closed dataset", fileOf(loanHeading())},
         {"loan field missing",
          [] {
-             addLoans({loan(1, 1, 1, {2024, 1, 9}, {}, "")});
+             addLoans({{1, 1, 1, {2024, 1, 9}, {}, true, ""}});
              DataM->QLB->setSql("select NUMBERG, NUMBERB, DATAG from dGIVE");
              DataM->QLB->open();
          },
