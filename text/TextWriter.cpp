@@ -10,6 +10,7 @@ const qsizetype FlushSize = 32 * 1024;
 TextWriter::TextWriter(const QString& path) : m_file(path) {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileError(QString("Cannot open file \"%1\". %2").arg(path, m_file.errorString()));
+    m_pending.reserve(FlushSize + 1024);
 }
 
 TextWriter::~TextWriter() {
@@ -50,7 +51,7 @@ void TextWriter::flush() {
     if (m_pending.isEmpty())
         return;
     const QByteArray bytes = encode1251(m_pending);
-    m_pending.clear();
+    m_pending.resize(0); // keeps the room for the next piece
     if (m_file.write(bytes) != bytes.size())
         throw FileError(
             QString("Cannot write file \"%1\". %2").arg(m_file.fileName(), m_file.errorString()));

@@ -56,6 +56,9 @@ TEST_F(PrintList, BooksOfTheServiceList) {
     // One digit and three characters of code too many move the later bars by one and four.
     EXPECT_EQ(bars(rows[2]), (QList<int>{7, 19, 56, 83}));
     EXPECT_EQ(script->viewed, QStringList{"text"});
+    auto* dialogQuery = FPRN->findChild<Query*>("Qpr");
+    ASSERT_NE(dialogQuery, nullptr);
+    EXPECT_FALSE(dialogQuery->active());
 }
 
 TEST_F(PrintList, ReadersOfTheServiceList) {
