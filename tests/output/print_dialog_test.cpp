@@ -1,4 +1,5 @@
 #include "PrintFixture.h"
+#include "text/TextFile.h"
 #include "toolkit/Controls.h"
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -116,6 +117,24 @@ TEST_F(PrintDialog, FileOutputStartsTheViewerAndStaysOpenUntilExit) {
     EXPECT_EQ(PrintKind, 1);
     FPRN->Button2->click();
     EXPECT_FALSE(FPRN->isVisible());
+}
+
+// A viewer that cannot be started, as when no text viewer is installed.
+class NoViewer : public ScriptedDialogs {
+public:
+    void startViewer(const QString&) override {
+        throw FileError("execvp: No such file or directory");
+    }
+};
+
+TEST_F(PrintDialog, AViewerThatCannotStartIsShownAndTheFileStaysWritten) {
+    auto service = std::make_unique<NoViewer>();
+    ScriptedDialogs& noViewer = *service;
+    setDialogs(std::move(service));
+    print(1);
+    EXPECT_EQ(noViewer.errors, QStringList{"execvp: No such file or directory"});
+    EXPECT_EQ(printed(), fileOf(bookHeading()));
+    EXPECT_TRUE(FPRN->isVisible());
 }
 
 // Only an entry picked from the list names the printer; a typed name, even
