@@ -5,12 +5,14 @@
 #include "catalogue/FSPRAV.h"
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
+#include "output/pr1.h"
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
     CreateForm(DataM);
     CreateForm(SPRAV);
     CreateForm(GIVE);
+    CreateForm(FPRN);
     CreateForm(FormHelp);
 }
 

@@ -2,6 +2,7 @@
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
 #include "data/DatabaseError.h"
+#include "output/pr1.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -446,6 +447,7 @@ void CatalogueForm::BitBtn3Click() {
 // The print dialog takes the service list's records of this kind.
 void CatalogueForm::BitBtn12Click() {
     PrintKind = m_kind.kind;
+    dialogs().showModal(*FPRN);
 }
 
 void CatalogueForm::BitBtn1Click() {

@@ -11,6 +11,27 @@ QString openFailure(const QString& path, const QFile& file) {
     return QString("Cannot open file \"%1\". %2").arg(path, file.errorString());
 }
 
+// ASCII and the Russian alphabet, nearly all the program writes, without the
+// converter; false when the text holds any other character.
+bool encodeCommon(const QString& text, QByteArray& bytes) {
+    bytes.resize(text.size());
+    char* out = bytes.data();
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x80)
+            *out++ = char(code);
+        else if (code >= 0x410 && code <= 0x44F)
+            *out++ = char(0xC0 + (code - 0x410));
+        else if (code == 0x401) // Ё
+            *out++ = char(0xA8);
+        else if (code == 0x451) // ё
+            *out++ = char(0xB8);
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FileError::FileError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -20,8 +41,11 @@ QString FileError::message() const {
 }
 
 QByteArray encode1251(const QString& text) {
+    QByteArray bytes;
+    if (encodeCommon(text, bytes))
+        return bytes;
     QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
+    bytes = encoder.encode(text);
     if (!encoder.hasError())
         return bytes;
     // The code page is single-byte: every code point (a lone surrogate too) became one
