@@ -89,6 +89,7 @@ QString CatalogueForm::attributeSearchStatement() const {
 // Unlike the criteria search, the list stays after its last record once the
 // archive is written.
 void CatalogueForm::BitBtn2Click() {
+    storePendingChange(); // the new statement closes the list
     m_list->setSql(attributeSearchStatement());
     m_list->paramByName("P").setAsInteger(currentCode(*DataM->TSPR));
     m_list->open();

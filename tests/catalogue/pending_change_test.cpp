@@ -61,6 +61,7 @@ protected:
             {"close button", [](BookLeaving& t) { t.window->BitBtn1->click(); }},
             {"F4", [](BookLeaving& t) { t.press(Qt::Key_F4); }},
             {"edit switch", [](BookLeaving& t) { t.window->SpeedButton1->click(); }},
+            {"attribute search", [](BookLeaving& t) { t.window->BitBtn2->click(); }},
         };
     }
     const Leaving& way() const {
@@ -115,7 +116,7 @@ TEST_P(BookLeaving, WhenStoringFailsTheWindowStaysOnTheRecord) {
     EXPECT_EQ(storedTitle(2), "Книга 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, BookLeaving, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(EveryWay, BookLeaving, testing::Range(0, 7));
 
 TEST_F(BookEditing, EditModeOffLeavesTheRecordStoredAndReadOnly) {
     addNumberedBooks(2);
