@@ -1,0 +1,144 @@
+#include "toolkit/DBChart.h"
+#include "toolkit/RunTime.h"
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLocale>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal halfDay = 12 * 60 * 60 * 1000.0;
+
+// X of a field value; false when it is no date.
+bool xValue(const QVariant& value, qreal& x) {
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate day = value.toDate();
+        x = PointSeries::dayValue(day);
+        return day.isValid();
+    }
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        x = qreal(moment.toMSecsSinceEpoch());
+        return moment.isValid();
+    }
+    return false;
+}
+
+// 1, 2 or 5 times a power of ten, at least 1, that splits 0..top into at most five steps.
+qreal niceStep(qreal top) {
+    const qreal raw = top / 5;
+    if (raw <= 1)
+        return 1;
+    const qreal magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const qreal factor : {1.0, 2.0, 5.0})
+        if (factor * magnitude >= raw)
+            return factor * magnitude;
+    return 10 * magnitude;
+}
+
+} // namespace
+
+// --- PointSeries
+
+PointSeries::PointSeries(QObject* parent) : QScatterSeries(parent) {}
+
+qreal PointSeries::dayValue(const QDate& day) {
+    return qreal(day.startOfDay().toMSecsSinceEpoch());
+}
+
+void PointSeries::setDataSet(Dataset* dataset) {
+    disconnect(m_connection);
+    m_dataset = dataset;
+    if (dataset)
+        m_connection = connect(dataset, &Dataset::dataChange, this, [this] { fill(); });
+    fill();
+}
+
+void PointSeries::setXField(const QString& field) {
+    m_xField = field;
+    fill();
+}
+
+void PointSeries::setYField(const QString& field) {
+    m_yField = field;
+    fill();
+}
+
+// Values are read by row without moving the dataset's cursor.
+void PointSeries::fill() {
+    QList<QPointF> points;
+    if (m_dataset && m_dataset->active()) {
+        const int xColumn = m_dataset->fieldIndex(m_xField);
+        const int yColumn = m_dataset->fieldIndex(m_yField);
+        const int rows = xColumn < 0 || yColumn < 0 ? 0 : m_dataset->recordCount();
+        points.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            qreal x = 0;
+            const QVariant y = m_dataset->valueAt(row, yColumn);
+            if (xValue(m_dataset->valueAt(row, xColumn), x) && !y.isNull())
+                points << QPointF(x, y.toDouble());
+        }
+        std::stable_sort(points.begin(), points.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    }
+    replace(points);
+}
+
+// --- DBChart
+
+DBChart::DBChart(QWidget* parent) : QChartView(parent) {
+    auto* chart = new QChart;
+    chart->setParent(this);
+    chart->setTitle(QString());
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setBackgroundRoundness(0);
+    chart->legend()->hide();
+    setChart(chart);
+
+    m_xAxis = new QDateTimeAxis;
+    m_xAxis->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    m_yAxis = new QValueAxis;
+    m_yAxis->setTickType(QValueAxis::TicksDynamic);
+    m_yAxis->setTickAnchor(0);
+    m_yAxis->setLabelFormat("%i");
+    chart->addAxis(m_xAxis, Qt::AlignBottom);
+    chart->addAxis(m_yAxis, Qt::AlignLeft);
+    fitAxes();
+}
+
+PointSeries* DBChart::addPointSeries(const QString& objectName) {
+    auto* series = new PointSeries;
+    series->setObjectName(objectName);
+    series->setPointLabelsVisible(false);
+    chart()->addSeries(series);
+    series->attachAxis(m_xAxis);
+    series->attachAxis(m_yAxis);
+    for (QLegendMarker* marker : chart()->legend()->markers(series))
+        marker->setVisible(false);
+    connect(series, &QXYSeries::pointsReplaced, this, [this] { fitAxes(); });
+    return series;
+}
+
+void DBChart::fitAxes() {
+    qreal first = 0;
+    qreal last = 0;
+    qreal top = 0;
+    bool any = false;
+    for (QAbstractSeries* series : chart()->series())
+        for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
+            first = any ? std::min(first, point.x()) : point.x();
+            last = any ? std::max(last, point.x()) : point.x();
+            top = std::max(top, point.y());
+            any = true;
+        }
+    if (!any)
+        first = last = PointSeries::dayValue(today());
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first - halfDay)),
+                      QDateTime::fromMSecsSinceEpoch(qint64(last + halfDay)));
+    // One step above the largest value keeps the highest point inside the plot.
+    const qreal step = niceStep(top);
+    m_yAxis->setTickInterval(step);
+    m_yAxis->setRange(0, (std::floor(top / step) + 1) * step);
+}
