@@ -83,6 +83,7 @@ void PointSeries::fill() {
         std::stable_sort(points.begin(), points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     }
+    emit refilling(points);
     replace(points);
 }
 
@@ -105,7 +106,7 @@ DBChart::DBChart(QWidget* parent) : QChartView(parent) {
     m_yAxis->setLabelFormat("%i");
     chart->addAxis(m_xAxis, Qt::AlignBottom);
     chart->addAxis(m_yAxis, Qt::AlignLeft);
-    fitAxes();
+    fitAxes(nullptr, {});
 }
 
 PointSeries* DBChart::addPointSeries(const QString& objectName) {
@@ -117,17 +118,19 @@ PointSeries* DBChart::addPointSeries(const QString& objectName) {
     series->attachAxis(m_yAxis);
     for (QLegendMarker* marker : chart()->legend()->markers(series))
         marker->setVisible(false);
-    connect(series, &QXYSeries::pointsReplaced, this, [this] { fitAxes(); });
+    connect(series, &PointSeries::refilling, this,
+            [this, series](const QList<QPointF>& points) { fitAxes(series, points); });
     return series;
 }
 
-void DBChart::fitAxes() {
+void DBChart::fitAxes(const QAbstractSeries* refilled, const QList<QPointF>& incoming) {
     qreal first = 0;
     qreal last = 0;
     qreal top = 0;
     bool any = false;
     for (QAbstractSeries* series : chart()->series())
-        for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
+        for (const QPointF& point :
+             series == refilled ? incoming : static_cast<QXYSeries*>(series)->points()) {
             first = any ? std::min(first, point.x()) : point.x();
             last = any ? std::max(last, point.x()) : point.x();
             top = std::max(top, point.y());

@@ -26,6 +26,11 @@ public:
     // X of a day, as the series stores it.
     static qreal dayValue(const QDate& day);
 
+signals:
+    // Before the points are replaced by these: the axes can be fitted first,
+    // so that the markers are placed only once.
+    void refilling(const QList<QPointF>& points);
+
 private:
     void fill();
 
@@ -53,7 +58,9 @@ public:
     QValueAxis* yAxis() const { return m_yAxis; }
 
 private:
-    void fitAxes();
+    // Fits the axes to the points of every series, with incoming in place of
+    // the points of the series being refilled.
+    void fitAxes(const QAbstractSeries* refilled, const QList<QPointF>& incoming);
 
     QDateTimeAxis* m_xAxis;
     QValueAxis* m_yAxis;
