@@ -8,6 +8,7 @@
 #include "toolkit/RunTime.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -80,6 +81,10 @@ TGIV::TGIV(QWidget* parent) : Form(parent) {
     setObjectName("GIV");
     setFrameless(true);
     resize(774, 519);
+    // The controls are placed for a small dialog font, as in the catalogue windows.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 
     Panel2 = ::create<Panel>(this, "Panel2");
     Panel2->setFixedWidth(PanelWidth);
@@ -144,11 +149,13 @@ void TGIV::buildSearchControls() {
     RadioG->addItem("этот момент");
     RadioG->setColumns(2);
     RadioG->setItemIndex(1);
-    RadioG->setGeometry(3, top + 28, 203, 44);
+    RadioG->setGeometry(3, top + 28, 203, 50);
+    // Narrow margins give both items their whole captions side by side.
+    RadioG->layout()->setContentsMargins(4, 2, 4, 2);
 
     BBitBtn3 = ::create<QPushButton>(BTabControl1, "BBitBtn3", "Поиск");
-    BBitBtn3->setGeometry(128, top + 78, 75, 25);
-    BTabControl1->resize(InnerWidth, top + 110);
+    BBitBtn3->setGeometry(128, top + 84, 75, 25);
+    BTabControl1->resize(InnerWidth, top + 116);
 }
 
 void TGIV::buildChartControls() {

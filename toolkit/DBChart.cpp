@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qreal halfDay = 12 * 60 * 60 * 1000.0;
+constexpr int mostSteps = 6;
 
 // X of a field value; false when it is no date.
 bool xValue(const QVariant& value, qreal& x) {
@@ -36,6 +36,34 @@ qreal niceStep(qreal top) {
         if (factor * magnitude >= raw)
             return factor * magnitude;
     return 10 * magnitude;
+}
+
+// Whole days from the day before the first point to at least the day after
+// the last, in equal steps of whole days, so that every tick falls on a
+// midnight and is labelled with its day. Of 2 to 6 steps, those that overrun
+// the last day the least, the most steps among them.
+struct DayScale {
+    QDate start;
+    int step = 1;
+    int steps = 1;
+};
+
+DayScale dayScale(const QDate& first, const QDate& last) {
+    const int span = int(first.daysTo(last)) + 2;
+    DayScale best{first.addDays(-1), span, 1};
+    int overrun = span;
+    for (int steps = std::min(mostSteps, span); steps >= 2; --steps) {
+        const int step = (span + steps - 1) / steps;
+        if (step * steps - span < overrun) {
+            best = {first.addDays(-1), step, steps};
+            overrun = step * steps - span;
+        }
+    }
+    return best;
+}
+
+QDate dayOf(qreal x) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(x)).date();
 }
 
 } // namespace
@@ -136,10 +164,10 @@ void DBChart::fitAxes(const QAbstractSeries* refilled, const QList<QPointF>& inc
             top = std::max(top, point.y());
             any = true;
         }
-    if (!any)
-        first = last = PointSeries::dayValue(today());
-    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first - halfDay)),
-                      QDateTime::fromMSecsSinceEpoch(qint64(last + halfDay)));
+    const DayScale days = any ? dayScale(dayOf(first), dayOf(last)) : dayScale(today(), today());
+    m_xAxis->setTickCount(days.steps + 1);
+    m_xAxis->setRange(days.start.startOfDay(),
+                      days.start.addDays(qint64(days.step) * days.steps).startOfDay());
     // One step above the largest value keeps the highest point inside the plot.
     const qreal step = niceStep(top);
     m_yAxis->setTickInterval(step);

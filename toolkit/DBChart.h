@@ -43,7 +43,9 @@ private:
 // A chart of point series over a date-time X axis and a value Y axis, with
 // no title and a plain plot area. The axes follow the points of every series
 // whenever one is refilled, with a margin so that the points at the edges
-// show whole; an empty chart shows the day of today and 0 to 1.
+// show whole: X from the day before the first point to a day after the last,
+// ticked at midnights; Y from 0 to a step above the largest value. An empty
+// chart shows the days around today and 0 to 1.
 //
 // The chart object is a child of the view, so the series can be found by
 // their objectName under the window.

@@ -317,6 +317,18 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"returned on one day", ReturnDateTab, WholePeriod, march(10), march(10), {4}},
         DateCase{"returned, open: none", ReturnDateTab, OpenNow, march(1), march(31), {}}));
 
+TEST_F(LoanSearchTest, NumberBoxesReadTextThatIsNoNumberAsZero) {
+    window->RadioG->setItemIndex(WholePeriod);
+    window->BSpinEdit3->setText("абв");
+    window->BSpinEdit4->setText("1");
+    window->BBitBtn3->click();
+    EXPECT_EQ(listed(), QList<int>{1});
+    window->BSpinEdit3->setText("2");
+    window->BSpinEdit4->setText("");
+    window->BBitBtn3->click();
+    EXPECT_EQ(shown.messages, QStringList{PeriodMessage});
+}
+
 TEST_F(LoanSearchTest, BookSearchShowsEachLoanWithItsDates) {
     searchNumbers(BookTab, WholePeriod, 10, 10);
     ASSERT_EQ(listed(), (QList<int>{1, 4}));

@@ -116,25 +116,54 @@ TEST_F(ChartTest, FieldsMissingFromTheDatasetDrawNothing) {
     EXPECT_EQ(points().size(), 1);
 }
 
-TEST_F(ChartTest, AxesTakeInEveryPointWithRoomAroundIt) {
+struct ScaleCase {
+    QDate first, last;
+    QDate min, max;
+    int ticks;
+};
+
+TEST_F(ChartTest, DateAxisRunsInWholeDaysFromTheDayBeforeTheFirstPoint) {
+    const QList<ScaleCase> cases = {
+        // 21 days in 2 to 6 steps: 3 steps of 7 fit exactly.
+        {QDate(2024, 3, 1), QDate(2024, 3, 20), QDate(2024, 2, 29), QDate(2024, 3, 21), 4},
+        // 32 days: 4 steps of 8.
+        {QDate(2024, 3, 1), QDate(2024, 3, 31), QDate(2024, 2, 29), QDate(2024, 4, 1), 5},
+        // 3 days: a step a day.
+        {QDate(2024, 3, 1), QDate(2024, 3, 2), QDate(2024, 2, 29), QDate(2024, 3, 3), 4},
+        // A single day: the days on either side.
+        {QDate(2024, 3, 1), QDate(2024, 3, 1), QDate(2024, 2, 29), QDate(2024, 3, 2), 3},
+        // 31 days, a prime: 4 steps of 8 and 2 of 16 overrun by a day; the more steps.
+        {QDate(2024, 3, 1), QDate(2024, 3, 30), QDate(2024, 2, 29), QDate(2024, 4, 1), 5},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.last.toString(Qt::ISODate).toStdString());
+        counts.close();
+        Query clear;
+        clear.setDatabaseName("CHARTTEST");
+        clear.setSql("delete from TDAYS");
+        clear.execSQL();
+        addDay(c.first, 1);
+        addDay(c.last, 2);
+        counts.open();
+        EXPECT_EQ(chart->xAxis()->min(), c.min.startOfDay());
+        EXPECT_EQ(chart->xAxis()->max(), c.max.startOfDay());
+        EXPECT_EQ(chart->xAxis()->tickCount(), c.ticks);
+    }
+}
+
+TEST_F(ChartTest, ValueAxisRunsFromZeroToAStepAboveTheLargestValue) {
     addDay(QDate(2024, 3, 1), 2);
     addDay(QDate(2024, 3, 20), 9);
     counts.open();
-    const QDateTimeAxis* x = chart->xAxis();
-    EXPECT_LT(x->min(), QDate(2024, 3, 1).startOfDay());
-    EXPECT_GT(x->min(), QDate(2024, 2, 29).startOfDay());
-    EXPECT_GT(x->max(), QDate(2024, 3, 20).startOfDay());
-    EXPECT_LT(x->max(), QDate(2024, 3, 21).startOfDay());
     const QValueAxis* y = chart->yAxis();
     EXPECT_EQ(y->min(), 0);
     EXPECT_GT(y->max(), 9);
     EXPECT_EQ(y->max(), 10);
 }
 
-TEST_F(ChartTest, EmptyChartShowsTodayAndZeroToOne) {
-    const QDateTime start = today().startOfDay();
-    EXPECT_LT(chart->xAxis()->min(), start);
-    EXPECT_GT(chart->xAxis()->max(), start);
+TEST_F(ChartTest, EmptyChartShowsTheDaysAroundTodayAndZeroToOne) {
+    EXPECT_EQ(chart->xAxis()->min(), today().addDays(-1).startOfDay());
+    EXPECT_EQ(chart->xAxis()->max(), today().addDays(1).startOfDay());
     EXPECT_EQ(chart->yAxis()->min(), 0);
     EXPECT_EQ(chart->yAxis()->max(), 1);
 }
