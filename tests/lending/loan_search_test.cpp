@@ -28,6 +28,7 @@ QDate march(int day) {
     return QDate(2024, 3, day);
 }
 
+// A loan still out, or one returned on the day given.
 LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned = {},
              const QString& note = {}) {
     LoanRow row;
@@ -51,8 +52,8 @@ void PrintTo(const DayCount& point, std::ostream* out) {
     *out << point.day.toString(Qt::ISODate).toStdString() << ": " << point.count;
 }
 
-// The window over a small register of loans: two returned, three open, one
-// of them numbered, and for a book and a reader numbered, beyond 16 bits.
+// The window over a small register of loans: two returned and three open, one
+// of these numbered beyond 16 bits, as are its book and its reader.
 class LoanSearchTest : public ::testing::Test {
 protected:
     TestLibrary library;
