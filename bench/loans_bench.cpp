@@ -11,12 +11,13 @@
 #include "toolkit/DataControls.h"
 #include "toolkit/DatasetModel.h"
 #include "toolkit/ScriptedDialogs.h"
+#include <QCoreApplication>
 #include <QPushButton>
 #include <sqlite3.h>
 
 namespace {
 
-const int Runs = 5;
+const int Runs = 15;
 const int IssueDateTab = 3;
 const int WholePeriod = 0;
 
@@ -59,6 +60,13 @@ struct Seconds {
     double search = 0, chart = 0;
 };
 
+// Between two clicks of a user the event loop runs: the window takes in
+// what the previous click left to do (the grid and the chart polish and
+// paint what they show).
+void settle() {
+    QCoreApplication::processEvents();
+}
+
 Seconds timeWindow() {
     ScriptedDialogs& shown = installScriptedDialogs();
     Seconds window;
@@ -69,13 +77,15 @@ Seconds timeWindow() {
         giv.RadioG->setItemIndex(WholePeriod);
         giv.BDateTimePicker3->setDate(SearchFrom);
         giv.BDateTimePicker4->setDate(SearchTo);
-        window.search = bestSeconds(Runs, [&] { giv.BBitBtn3->click(); });
+        window.search = bestSeconds(
+            Runs, [&] { giv.BBitBtn3->click(); }, settle);
         const int listed = giv.DBGrid1->datasetModel()->rowCount();
         check(listed == SearchFound, "the grid lists " + std::to_string(listed) + " loans");
 
         giv.Dat1->setDate(ChartFrom);
         giv.Dat2->setDate(ChartTo);
-        window.chart = bestSeconds(Runs, [&] { giv.BitBtn2->click(); });
+        window.chart = bestSeconds(
+            Runs, [&] { giv.BitBtn2->click(); }, settle);
         const qsizetype points = giv.Series1->count();
         check(points == ChartDays, "the chart has " + std::to_string(points) + " points");
         giv.close();

@@ -111,7 +111,9 @@ void PointSeries::fill() {
         std::stable_sort(points.begin(), points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     }
-    emit refilling(points);
+    // Moving the axes costs a layout of the chart; an empty series needs none.
+    if (!points.isEmpty())
+        emit refilling(points);
     replace(points);
 }
 

@@ -27,8 +27,8 @@ public:
     static qreal dayValue(const QDate& day);
 
 signals:
-    // Before the points are replaced by these: the axes can be fitted first,
-    // so that the markers are placed only once.
+    // Before the points are replaced by these, when there are any: the axes
+    // can be fitted first, so that the markers are placed only once.
     void refilling(const QList<QPointF>& points);
 
 private:
@@ -44,8 +44,10 @@ private:
 // no title and a plain plot area. The axes follow the points of every series
 // whenever one is refilled, with a margin so that the points at the edges
 // show whole: X from the day before the first point to a day after the last,
-// ticked at midnights; Y from 0 to a step above the largest value. An empty
-// chart shows the days around today and 0 to 1.
+// ticked at midnights; Y from 0 to a step above the largest value. A chart
+// not drawn yet shows the days around today and 0 to 1; a series emptied
+// leaves the axes as they were, so that emptying and drawing the same period
+// again moves no axis.
 //
 // The chart object is a child of the view, so the series can be found by
 // their objectName under the window.

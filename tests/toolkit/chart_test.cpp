@@ -161,7 +161,17 @@ TEST_F(ChartTest, ValueAxisRunsFromZeroToAStepAboveTheLargestValue) {
     EXPECT_EQ(y->max(), 10);
 }
 
-TEST_F(ChartTest, EmptyChartShowsTheDaysAroundTodayAndZeroToOne) {
+TEST_F(ChartTest, EmptiedSeriesLeavesTheAxesWhereTheyWere) {
+    addDay(QDate(2024, 3, 1), 2);
+    addDay(QDate(2024, 3, 31), 9);
+    counts.open();
+    counts.close();
+    EXPECT_EQ(chart->xAxis()->min(), QDate(2024, 2, 29).startOfDay());
+    EXPECT_EQ(chart->xAxis()->max(), QDate(2024, 4, 1).startOfDay());
+    EXPECT_EQ(chart->yAxis()->max(), 10);
+}
+
+TEST_F(ChartTest, ChartNotDrawnYetShowsTheDaysAroundTodayAndZeroToOne) {
     EXPECT_EQ(chart->xAxis()->min(), today().addDays(-1).startOfDay());
     EXPECT_EQ(chart->xAxis()->max(), today().addDays(1).startOfDay());
     EXPECT_EQ(chart->yAxis()->min(), 0);
