@@ -9,10 +9,11 @@ class QValueAxis;
 
 // A point series drawn from a dataset: X from a date (or date-time) field,
 // Y from a number field, one point per row, ascending by X. It is filled
-// from all rows whenever the dataset opens or its data change, and is empty
-// while the dataset is closed. Rows whose X or Y is empty give no point.
-// X values are the milliseconds since the epoch of the local start of the
-// day (or the local date-time), as a date-time axis reads them.
+// from all rows whenever the dataset opens or its data change (a move of
+// its cursor included: the dataset of a chart is not walked row by row with
+// its controls enabled), and is empty while the dataset is closed. Rows whose X or Y is empty give
+// no point. X values are the milliseconds since the epoch of the local start of the day (or the
+// local date-time), as a date-time axis reads them.
 class PointSeries : public QScatterSeries {
     Q_OBJECT
 public:
