@@ -338,6 +338,7 @@ TEST_F(LoanSearchTest, BookSearchShowsEachLoanWithItsDates) {
     EXPECT_EQ(gridRow(1),
               (QStringList{"4", "10", "2", shortDate(march(6)), shortDate(march(10)), ""}));
     EXPECT_EQ(DataM->QLB->recNo(), 0);
+    EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0);
 }
 
 TEST_F(LoanSearchTest, NoteSearchFindsTheFragmentAnywhereInTheNote) {
@@ -464,6 +465,21 @@ TEST_F(LoanSearchTest, ClosingTheWindowEmptiesTheChartButKeepsTheList) {
     open();
     EXPECT_TRUE(points().isEmpty());
     EXPECT_EQ(listed().size(), 4);
+}
+
+TEST_F(LoanSearchTest, EngineErrorsReachTheErrorBoxAndTheWindowStays) {
+    Query drop;
+    drop.setSql("drop table DGIVE");
+    drop.execSQL();
+    searchNumbers(NumberTab, WholePeriod, 1, 4);
+    chart(0, march(1), march(10));
+    ASSERT_EQ(shown.errors.size(), 2);
+    for (const QString& error : shown.errors)
+        EXPECT_TRUE(error.contains("DGIVE", Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_TRUE(shown.messages.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(DataM->QLB->active());
+    EXPECT_TRUE(points().isEmpty());
 }
 
 TEST_F(LoanSearchTest, ChartControlsAndLook) {
