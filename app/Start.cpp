@@ -4,6 +4,7 @@
 #include "app/usys.h"
 #include "catalogue/FSPRAV.h"
 #include "data/DAT.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/pr1.h"
 
@@ -12,6 +13,7 @@ void createApplicationWindows() {
     CreateForm(DataM);
     CreateForm(SPRAV);
     CreateForm(GIVE);
+    CreateForm(GIV);
     CreateForm(FPRN);
     CreateForm(FormHelp);
 }

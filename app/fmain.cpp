@@ -6,6 +6,7 @@
 #include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
@@ -126,7 +127,7 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N18, N8, N19 and N20 open windows that come with later work;
+    // N18, N19 and N20 open windows that come with later work;
     // until then they do nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
@@ -135,6 +136,7 @@ void Tmain::connectHandlers() {
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
     onEvent(N15, &QAction::triggered, this, [this] { N15Click(); });
     onEvent(N17, &QAction::triggered, this, [this] { N17Click(); });
+    onEvent(N8, &QAction::triggered, this, [this] { N8Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
@@ -198,6 +200,11 @@ void Tmain::N15Click() {
 // The dictionary stands at its own place.
 void Tmain::N17Click() {
     dialogs().showModal(*SPRAV);
+}
+
+void Tmain::N8Click() {
+    placeOnWorkArea(*GIV);
+    dialogs().showModal(*GIV);
 }
 
 void Tmain::N2Click() {

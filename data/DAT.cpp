@@ -43,7 +43,8 @@ QList<TableDef> makeTables() {
         {"DGIVE",
          {integer("NUMBERG"), integer("NUMBERB"), integer("NUMBERP"), date("DATAG"), date("DATAT"),
           logical("STATUS"), text("PRIMAG")},
-         {"NUMBERG", "NUMBERB", "NUMBERP"}},
+         // The loan search and the chart select loans by the day of issue or of return.
+         {"NUMBERG", "NUMBERB", "NUMBERP", "DATAG", "DATAT"}},
         // The one key of the library: the table numbers its attributes itself, and
         // a code stays used while DPRZ still gives it to a record.
         {"DKPRZB",

@@ -8,6 +8,7 @@
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "data/DatabaseError.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
@@ -148,6 +149,18 @@ TEST_F(AppTest, DeskIsPlacedOnTheWorkAreaAndShownModally) {
     GIVE->close();
 }
 
+TEST_F(AppTest, LoanSearchIsPlacedOnTheWorkAreaAndShownModally) {
+    fmain::main->resize(900, 640);
+    fmain::main->show();
+    fmain::main->N8->trigger();
+    EXPECT_EQ(script->modals, QStringList{"GIV"});
+    const QRect panel = fmain::main->GradP1->geometry();
+    EXPECT_EQ(GIV->x(), panel.left());
+    EXPECT_EQ(GIV->y(), screenHeight() - panel.height() - panel.top());
+    EXPECT_EQ(GIV->size(), panel.size());
+    GIV->close();
+}
+
 TEST_F(AppTest, StorageAndSearchItemsShareOneBookWindow) {
     fmain::main->show();
     EXPECT_EQ(BOOK, nullptr);
@@ -221,7 +234,7 @@ TEST_F(AppTest, AttributesItemShowsTheDictionaryModallyWhereItStands) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N18, fmain::main->N8, fmain::main->N19, fmain::main->N20})
+    for (QAction* item : {fmain::main->N18, fmain::main->N19, fmain::main->N20})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());
@@ -262,6 +275,7 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(fmain::main, nullptr);
     EXPECT_NE(DataM, nullptr);
     EXPECT_NE(GIVE, nullptr);
+    EXPECT_NE(GIV, nullptr);
     EXPECT_NE(FormHelp, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
@@ -271,8 +285,8 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     QPointer<QWidget> reader = peopl;
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
-    for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)FormHelp,
-                            (void*)BOOK, (void*)peopl, (void*)KLAS})
+    for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)GIV,
+                            (void*)FormHelp, (void*)BOOK, (void*)peopl, (void*)KLAS})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());
