@@ -4,12 +4,14 @@
 #include "app/usys.h"
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
     CreateForm(DataM);
     CreateForm(GIVE);
     CreateForm(FormHelp);
+    CreateForm(Report);
 }
 
 void destroyApplicationWindows() {
