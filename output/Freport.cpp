@@ -95,6 +95,8 @@ TReport::TReport(QWidget* parent) : Form(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The menu gives the window the bounds of its work area, however small.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(Panel1);
     layout->addWidget(Bevel1);
     layout->addWidget(StringGrid1);

@@ -7,6 +7,7 @@
 #include "catalogue/fpeopl.h"
 #include "data/DatabaseError.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
 #include <QApplication>
@@ -190,8 +191,8 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N18,
-                          fmain::main->N8, fmain::main->N19, fmain::main->N20})
+    for (QAction* item :
+         {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N18, fmain::main->N8})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());
@@ -233,6 +234,7 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(DataM, nullptr);
     EXPECT_NE(GIVE, nullptr);
     EXPECT_NE(FormHelp, nullptr);
+    EXPECT_NE(Report, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
     QPointer<QWidget> book = BOOK;
@@ -240,7 +242,7 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
     for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)FormHelp,
-                            (void*)BOOK, (void*)peopl})
+                            (void*)Report, (void*)BOOK, (void*)peopl})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());

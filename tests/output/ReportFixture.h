@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 // A layout column as the user sets it up: field name, column title, width in pixels.
 struct LayoutColumn {
     QString field;
@@ -40,6 +45,11 @@ inline QByteArray crlfLines(const QStringList& lines) {
     for (const QString& line : lines)
         bytes += encode1251(line) + "\r\n";
     return bytes;
+}
+
+// The same lines as one text, for comparisons that print readably.
+inline QString crlfText(const QStringList& lines) {
+    return decode1251(crlfLines(lines));
 }
 
 inline BookRow book(int number, const QString& title = {}, const QString& annotation = {}) {
