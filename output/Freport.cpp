@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,11 +54,24 @@ int widthFromLine(const QString& line) {
 
 // Line breaks inside a value (a memo) end lines of the report file as every line ends.
 QString withFileLineBreaks(QString value) {
-    if (!value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     value.replace(u'\r', u'\n');
     return value.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+// Appends a report cell: the value cut to the width and padded with blanks to
+// it, as PadRight of the cut value, without building a string for each step.
+void appendCell(QString& line, const QString& value, int width) {
+    const QStringView cut = QStringView(value).left(std::max(width, 0));
+    const bool breaks =
+        std::any_of(cut.begin(), cut.end(), [](QChar ch) { return ch == u'\n' || ch == u'\r'; });
+    if (breaks) {
+        line += withFileLineBreaks(PadRight(cut.toString(), width));
+        return;
+    }
+    line += cut;
+    if (cut.size() < width)
+        line.resize(line.size() + width - cut.size(), u' ');
 }
 
 // While the report walks through the list, the list's grid does not follow each row.
@@ -347,11 +361,12 @@ void TReport::BitBtn12Click() {
         QString line;
         while (!list->eof()) {
             ++n;
-            line = serial ? PadRight(QString::number(n), 4) + "* " : QString();
+            line.truncate(0); // keeps its room for the next line
+            if (serial)
+                line += PadRight(QString::number(n), 4) + "* ";
             for (const ReportColumn& column : columns) {
-                const QString value =
-                    column.width > 0 ? column.field->asString().left(column.width) : QString();
-                line += withFileLineBreaks(PadRight(value, column.width)) + " * ";
+                appendCell(line, column.field->asString(), column.width);
+                line += QLatin1String(" * ");
             }
             file.writeLine(line);
             list->next();

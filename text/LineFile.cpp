@@ -63,8 +63,9 @@ LineWriter::~LineWriter() {
 }
 
 void LineWriter::writeLine(const QString& line) {
-    const QByteArray bytes = encode1251(line) + "\r\n";
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file) != size_t(bytes.size()))
+    const QByteArray bytes = encode1251(line);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file) != size_t(bytes.size()) ||
+        std::fwrite("\r\n", 1, 2, m_file) != 2)
         fail(errno);
 }
 

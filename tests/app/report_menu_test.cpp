@@ -27,8 +27,14 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         fmain::main->show();
-        addBooks({{.number = 1, .title = "А"}, {.number = 2, .title = "Б"}, {.number = 3}});
-        addReaders({{.number = 1, .name = "Иванов"}, {.number = 2, .name = "Петров"}});
+        QList<BookRow> books(3);
+        for (int number = 1; number <= 3; ++number)
+            books[number - 1].number = number;
+        addBooks(books);
+        QList<ReaderRow> readers(2);
+        readers[0].number = 1;
+        readers[1].number = 2;
+        addReaders(readers);
         // Book 2 twice, reader 1 once; the other kind's numbers do not count.
         addListRows({{1, 2, "", "Б"}, {1, 3, "", ""}, {1, 2, "", "Б"}, {2, 1, "", "Иванов"}});
     }

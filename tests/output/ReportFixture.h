@@ -60,6 +60,14 @@ inline BookRow book(int number, const QString& title = {}, const QString& annota
     return row;
 }
 
+inline ReaderRow reader(int number, const QString& name, const QString& tabNumber = {}) {
+    ReaderRow row;
+    row.number = number;
+    row.name = name;
+    row.tabNumber = tabNumber;
+    return row;
+}
+
 // The report designer over a fresh library, shown as the menu shows it.
 class ReportTest : public testing::Test {
 protected:

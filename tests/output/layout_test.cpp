@@ -188,7 +188,7 @@ TEST_F(LayoutTest, SavedLayoutOpensAgainAsItWas) {
 // A layout made for the books opens over the readers' list without complaint.
 TEST_F(LayoutTest, BookLayoutOpensOverTheReadersList) {
     putBytes(path("books.rpt"), TwoColumnLayout);
-    addReaders({{.number = 1, .name = "Иванов"}});
+    addReaders({reader(1, "Иванов")});
     addListRows({{2, 1, "", "Иванов"}});
     loadList(2);
     open("books.rpt");

@@ -158,7 +158,7 @@ TEST_F(TextReportTest, ValuesAreTheirDisplayText) {
 }
 
 TEST_F(TextReportTest, ReadersGivePeoplRepAndEachRunReplacesIt) {
-    addReaders({{.number = 7, .tabNumber = "Т-7", .name = "Петров Петр"}});
+    addReaders({reader(7, "Петров Петр", "Т-7")});
     addListRows({{2, 7, "Т-7", "Петров Петр"}, {2, 7, "Т-7", "Петров Петр"}});
     loadList(2);
     setLayout({{"NAMEP", "ФИО", 120}, {"TABNUMBER", "Таб", 60}});
