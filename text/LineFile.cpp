@@ -63,9 +63,10 @@ LineWriter::~LineWriter() {
 }
 
 void LineWriter::writeLine(const QString& line) {
-    const QByteArray bytes = encode1251(line);
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file) != size_t(bytes.size()) ||
-        std::fwrite("\r\n", 1, 2, m_file) != 2)
+    m_line.truncate(0);
+    appendEncoded1251(m_line, line);
+    m_line += "\r\n";
+    if (std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_file) != size_t(m_line.size()))
         fail(errno);
 }
 

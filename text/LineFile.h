@@ -35,6 +35,7 @@ private:
     std::FILE* m_file = nullptr;
     QString m_path;
     QByteArray m_temporary; // the file written, for ReplaceWhole
+    QByteArray m_line;      // the line being written, its room kept from line to line
 };
 
 // Reads the whole file at opening; lines end in CR LF or LF. Past the last

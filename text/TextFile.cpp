@@ -49,10 +49,17 @@ const std::array<short, 0x10000>& codePageTable() {
 } // namespace
 
 QByteArray encode1251(const QString& text) {
+    QByteArray bytes;
+    appendEncoded1251(bytes, text);
+    return bytes;
+}
+
+void appendEncoded1251(QByteArray& bytes, QStringView text) {
     const std::array<short, 0x10000>& table = codePageTable();
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
+    const char16_t* units = text.utf16();
     const qsizetype count = text.size();
     qsizetype length = 0;
     for (qsizetype unit = 0; unit < count; ++unit) {
@@ -67,8 +74,7 @@ QByteArray encode1251(const QString& text) {
             out[length++] = char(table[code]);
         }
     }
-    bytes.truncate(length);
-    return bytes;
+    bytes.truncate(start + length);
 }
 
 QString decode1251(const QByteArray& bytes) {

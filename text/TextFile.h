@@ -15,6 +15,8 @@ public:
 // The program's text files: code page 1251, CR LF line ends, no byte-order
 // mark. A character the code page lacks is written as '?'.
 QByteArray encode1251(const QString& text);
+// The same appended to bytes, for writers that reuse one buffer.
+void appendEncoded1251(QByteArray& bytes, QStringView text);
 QString decode1251(const QByteArray& bytes);
 
 // Writes every line followed by CR LF; throws FileError. The file is closed also on failure.
