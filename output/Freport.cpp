@@ -47,7 +47,8 @@ int characters(int pixels) {
 int widthFromLine(const QString& line) {
     bool ok = false;
     const int width = line.toInt(&ok, 10);
-    if (!ok)
+    // Qt would also take blanks around the digits.
+    if (!ok || line != line.trimmed())
         throw std::runtime_error(("'" + line + "' is not a valid integer value").toStdString());
     return width;
 }

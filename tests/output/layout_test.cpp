@@ -135,6 +135,7 @@ TEST_F(LayoutTest, FileCutInsideAColumnGroupKeepsWhatWasRead) {
         {"NAMEB\r\n\xCD\xE0\xE7\xE2\r\n", "'' is not a valid integer value"},
         {"NAMEB\r\n\xCD\xE0\xE7\xE2\r\n12a\r\nAVTOR\r\n", "'12a' is not a valid integer value"},
         {"NAMEB\r\n\xCD\xE0\xE7\xE2\r\n240\r\n\r\n", "'' is not a valid integer value"},
+        {"NAMEB\r\n\xCD\xE0\xE7\xE2\r\n240 \r\n", "'240 ' is not a valid integer value"},
     };
     for (const auto& test : cases) {
         shown.clearRecords();
