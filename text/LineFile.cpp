@@ -114,27 +114,19 @@ LineReader::LineReader(const QString& path) {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         throwIoError(errno);
+    QByteArray bytes;
     char buffer[65536];
     size_t count;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        m_bytes.append(buffer, qsizetype(count));
+        bytes.append(buffer, qsizetype(count));
     const bool failed = std::ferror(file);
     const int error = errno;
     std::fclose(file);
     if (failed)
         throwIoError(error);
+    m_lines = textLines(bytes);
 }
 
 QString LineReader::readLine() {
-    if (eof())
-        return QString();
-    qsizetype end = m_bytes.indexOf('\n', m_position);
-    if (end < 0)
-        end = m_bytes.size();
-    qsizetype stop = end;
-    if (stop > m_position && m_bytes[stop - 1] == '\r')
-        --stop;
-    const QString line = decode1251(m_bytes.mid(m_position, stop - m_position));
-    m_position = end + 1;
-    return line;
+    return eof() ? QString() : m_lines[m_next++];
 }

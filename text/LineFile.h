@@ -43,10 +43,10 @@ private:
 class LineReader {
 public:
     explicit LineReader(const QString& path);
-    bool eof() const { return m_position >= m_bytes.size(); }
+    bool eof() const { return m_next >= m_lines.size(); }
     QString readLine();
 
 private:
-    QByteArray m_bytes;
-    qsizetype m_position = 0;
+    QStringList m_lines;
+    qsizetype m_next = 0;
 };

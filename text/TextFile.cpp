@@ -93,13 +93,7 @@ void writeTextFile(const QString& path, const QStringList& lines) {
         throw FileError(QString("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }
 
-QStringList readTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(openFailure(path, file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QString("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+QStringList textLines(const QByteArray& bytes) {
     QStringList lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -113,4 +107,14 @@ QStringList readTextFile(const QString& path) {
         start = end + 1;
     }
     return lines;
+}
+
+QStringList readTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(openFailure(path, file));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QString("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return textLines(bytes);
 }

@@ -21,5 +21,7 @@ QString decode1251(const QByteArray& bytes);
 
 // Writes every line followed by CR LF; throws FileError. The file is closed also on failure.
 void writeTextFile(const QString& path, const QStringList& lines);
+// The lines of a file's bytes, ended by CR LF or LF (the last end may be missing).
+QStringList textLines(const QByteArray& bytes);
 // Reads the lines, accepting CR LF or LF ends; throws FileError.
 QStringList readTextFile(const QString& path);

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "text/LineFile.h"
 #include <QDir>
 #include <QFile>
@@ -6,18 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void putBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString failure(const std::function<void()>& action) {
     try {
