@@ -62,19 +62,32 @@ LineWriter::~LineWriter() {
     discard();
 }
 
+namespace {
+
+const qsizetype BufferSize = 65536;
+
+} // namespace
+
 void LineWriter::writeLine(const QString& line) {
-    m_line.truncate(0);
-    appendEncoded1251(m_line, line);
-    m_line += "\r\n";
-    if (std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_file) != size_t(m_line.size()))
+    appendEncoded1251(m_buffer, line);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= BufferSize && !writeBuffer())
         fail(errno);
+}
+
+// Hands the lines gathered so far to the file.
+bool LineWriter::writeBuffer() {
+    const size_t size = size_t(m_buffer.size());
+    const bool written = std::fwrite(m_buffer.constData(), 1, size, m_file) == size;
+    m_buffer.truncate(0); // keeps its room
+    return written;
 }
 
 void LineWriter::close() {
     if (!m_file)
         return;
-    const bool stored =
-        std::fflush(m_file) == 0 && (m_temporary.isEmpty() || ::fsync(fileno(m_file)) == 0);
+    const bool stored = writeBuffer() && std::fflush(m_file) == 0 &&
+                        (m_temporary.isEmpty() || ::fsync(fileno(m_file)) == 0);
     const int error = errno;
     if (!stored)
         fail(error);
@@ -97,6 +110,7 @@ void LineWriter::close() {
 // A write that failed closes the file at once: in place it keeps what reached
 // it, a whole replacement is dropped.
 void LineWriter::fail(int systemError) {
+    m_buffer.clear();
     discard();
     throwIoError(systemError);
 }
@@ -104,6 +118,8 @@ void LineWriter::fail(int systemError) {
 void LineWriter::discard() {
     if (!m_file)
         return;
+    if (m_temporary.isEmpty())
+        writeBuffer();
     std::fclose(m_file);
     m_file = nullptr;
     if (!m_temporary.isEmpty())

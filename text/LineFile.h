@@ -15,7 +15,8 @@ QString ioErrorMessage(int systemError);
 // A whole replacement writes to a temporary file beside it and puts it in
 // place only at close(), so a failed save leaves the old file as it was (the
 // user's own layouts). Writes are buffered; close() stores them and throws
-// when they could not be stored. The destructor closes a file not closed.
+// when they could not be stored. The destructor closes a file not closed,
+// in place with the lines written so far.
 class LineWriter {
 public:
     enum class Mode { InPlace, ReplaceWhole };
@@ -29,13 +30,14 @@ public:
     void close();
 
 private:
+    bool writeBuffer();
     void fail(int systemError);
     void discard();
 
     std::FILE* m_file = nullptr;
     QString m_path;
     QByteArray m_temporary; // the file written, for ReplaceWhole
-    QByteArray m_line;      // the line being written, its room kept from line to line
+    QByteArray m_buffer;    // lines not yet handed to the file
 };
 
 // Reads the whole file at opening; lines end in CR LF or LF. Past the last
