@@ -93,6 +93,16 @@ void writeTextFile(const QString& path, const QStringList& lines) {
         throw FileError(QString("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }
 
+QStringList readTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(openFailure(path, file));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QString("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return textLines(bytes);
+}
+
 QStringList textLines(const QByteArray& bytes) {
     QStringList lines;
     qsizetype start = 0;
@@ -107,14 +117,4 @@ QStringList textLines(const QByteArray& bytes) {
         start = end + 1;
     }
     return lines;
-}
-
-QStringList readTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(openFailure(path, file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QString("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    return textLines(bytes);
 }
