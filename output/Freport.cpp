@@ -355,9 +355,9 @@ void TReport::BitBtn12Click() {
     {
         ControlsDisabled walking(*list);
         list->first();
-        // The fields are looked up as the first data line is built.
-        for (ReportColumn& column : columns)
-            if (!list->eof())
+        // The fields are looked up as the first data line is built, so an empty list needs none.
+        if (!list->eof())
+            for (ReportColumn& column : columns)
                 column.field = &list->fieldByName(column.fieldName);
         QString line;
         while (!list->eof()) {
