@@ -7,6 +7,7 @@
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/pr1.h"
+#include "output/Freport.h"
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
@@ -16,6 +17,7 @@ void createApplicationWindows() {
     CreateForm(GIV);
     CreateForm(FPRN);
     CreateForm(FormHelp);
+    CreateForm(Report);
 }
 
 void destroyApplicationWindows() {

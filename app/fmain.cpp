@@ -8,6 +8,7 @@
 #include "classification/FKLAS.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -127,8 +128,7 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N18, N19 and N20 open windows that come with later work;
-    // until then they do nothing.
+    // N18 opens a window that comes with later work; until then it does nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
     onEvent(N10, &QAction::triggered, this, [this] { N10Click(); });
@@ -138,6 +138,8 @@ void Tmain::connectHandlers() {
     onEvent(N17, &QAction::triggered, this, [this] { N17Click(); });
     onEvent(N8, &QAction::triggered, this, [this] { N8Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
+    onEvent(N19, &QAction::triggered, this, [this] { N19Click(); });
+    onEvent(N20, &QAction::triggered, this, [this] { N20Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
@@ -210,6 +212,25 @@ void Tmain::N8Click() {
 void Tmain::N2Click() {
     placeOnWorkArea(*GIVE);
     dialogs().showModal(*GIVE);
+}
+
+void Tmain::showReport(int kind, const QString& selection) {
+    ListKind = kind;
+    DataM->QLIST->close();
+    DataM->QLIST->setSql(selection);
+    DataM->QLIST->open();
+    placeOnWorkArea(*Report);
+    dialogs().showModal(*Report);
+}
+
+void Tmain::N19Click() {
+    showReport(1, "SELECT * FROM dBOOK WHERE NUMBERB IN (SELECT distinct NUMBER FROM " + DataPath +
+                      "dLIST.db" + "'" + "WHERE TYP=1)");
+}
+
+void Tmain::N20Click() {
+    showReport(2, "SELECT * FROM dPEOPL WHERE NUMBERP IN (SELECT distinct NUMBER FROM " + DataPath +
+                      "dLIST.db" + "'" + "WHERE TYP=2)");
 }
 
 void Tmain::N13Click() {

@@ -208,9 +208,19 @@ public:
     void setFixedRows(int count);
     int fixedRows() const { return m_fixedRows; }
     void setEditable(bool editable);
+    // Column widths the user drags at the column borders within the heading rows.
+    void setColSizing(bool sizing);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QTableWidgetItem* cellItem(int column, int row);
     void markFixed(int row);
+    int borderColumnAt(const QPoint& point) const; // column whose right border is there, or -1
     int m_fixedRows = 0;
+    bool m_colSizing = false;
+    int m_sizedColumn = -1; // column being dragged
 };

@@ -10,6 +10,7 @@
 #include "data/DatabaseError.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
 #include <QApplication>
@@ -234,7 +235,7 @@ TEST_F(AppTest, AttributesItemShowsTheDictionaryModallyWhereItStands) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N18, fmain::main->N19, fmain::main->N20})
+    for (QAction* item : {fmain::main->N18})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());
@@ -277,6 +278,7 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(GIVE, nullptr);
     EXPECT_NE(GIV, nullptr);
     EXPECT_NE(FormHelp, nullptr);
+    EXPECT_NE(Report, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
     fmain::main->N10->trigger();
@@ -286,7 +288,7 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
     for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)GIV,
-                            (void*)FormHelp, (void*)BOOK, (void*)peopl, (void*)KLAS})
+                            (void*)FormHelp, (void*)Report, (void*)BOOK, (void*)peopl, (void*)KLAS})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());
