@@ -10,9 +10,8 @@ QString archiveTable() {
 void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
     const QString k = QString::number(kind);
     Query& qd = *DataM->Qd;
-    // One write transaction: another program rewriting the archive at the
-    // same time cannot mix its numbers into these.
-    Transaction transaction(DataM->Database1);
+    // The old archive goes only with the new one stored: a failure keeps it whole.
+    Transaction together(DataM->Database1);
     qd.setSql("DELETE FROM " + archiveTable() + " where kod=" + k);
     qd.execSQL();
     qd.setSql("insert into " + archiveTable() + " values(" + k + ",:N)");
@@ -26,7 +25,7 @@ void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
         qd.execSQL();
     }
     qd.unprepare();
-    transaction.commit();
+    together.commit();
     list.last();
     list.next();
 }

@@ -126,9 +126,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         writeCell(index, text);
         written = true;
     });
-    if (!written)
-        restoreBeforeTyping();
-    m_beforeTyping = {};
+    if (written)
+        m_beforeTyping = {};
     return written;
 }
 
