@@ -233,6 +233,9 @@ void TGIVE::connectHandlers() {
     // empties it, so "Выдать" waits for the next look-up.
     connect(SpinEdit1, &SpinEdit::changed, this, [this] { clearReaderBoxes(); });
     connect(SpinEdit3, &SpinEdit::changed, this, [this] { clearBookBoxes(); });
+    // A card or book scanner types the number and then Enter.
+    onEnter(SpinEdit1->editor(), this, [this] { ReaderNumberEnter(); });
+    onEnter(SpinEdit3->editor(), this, [this] { BookNumberEnter(); });
 }
 
 // Each showing starts with no reader, no book and no loan list; the modes,
@@ -319,6 +322,48 @@ void TGIVE::BitBtn5Click() {
     if (SpeedButton2->isChecked())
         findBorrower();
     findBookOnShelf();
+}
+
+// Enter in the reader number box looks the reader up; once found, the book
+// number is next in issue mode and the reader's loans otherwise.
+void TGIVE::ReaderNumberEnter() {
+    BitBtn4Click();
+    if (StaticText6->text().isEmpty())
+        return;
+    if (SpeedButton1->isChecked())
+        focusIfEnabled(SpinEdit3->editor());
+    else
+        focusIfEnabled(DBGrid1);
+}
+
+// Enter in the book number box looks the book up. In issue mode a book found
+// on the shelf leaves "Выдать" next; in return mode the book's loan is
+// selected in its borrower's list, with "Принять" next.
+void TGIVE::BookNumberEnter() {
+    BitBtn5Click();
+    if (SpeedButton2->isChecked()) {
+        if (selectLoanOfBook(SpinEdit3->value()))
+            focusIfEnabled(BitBtn3);
+    } else if (SpeedButton1->isChecked() && !StaticText10->text().isEmpty()) {
+        focusIfEnabled(BitBtn2);
+    }
+}
+
+bool TGIVE::selectLoanOfBook(int bookNumber) {
+    Query* loans = DataM->QB;
+    if (!loans->active())
+        return false;
+    for (int row = 0; row < loans->recordCount(); ++row) {
+        loans->setRecNo(row);
+        if (loans->fieldByName("NUMBERB").asInteger() == bookNumber)
+            return true;
+    }
+    return false;
+}
+
+void TGIVE::focusIfEnabled(QWidget* control) {
+    if (control->isEnabled())
+        control->setFocus();
 }
 
 void TGIVE::findBorrower() {

@@ -62,6 +62,8 @@ public:
     void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn1Click();
+    void ReaderNumberEnter();
+    void BookNumberEnter();
     void N2Click();
     void N1Click();
     void N8Click();
@@ -76,6 +78,8 @@ private:
     void connectHandlers();
 
     void ShowReaderLoans();
+    bool selectLoanOfBook(int bookNumber);
+    void focusIfEnabled(QWidget* control);
     void findBorrower();
     void findBookOnShelf();
     bool exactlyOneReader();
