@@ -6,7 +6,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
-packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev
+packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev pxlib-dev pkg-config
           fonts-dejavu-core xvfb xauth)
 
 install_missing() {
