@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "app/usys.h"
 #include "data/DAT.h"
+#include "import/inputf.h"
 #include "lending/FGIVE.h"
 
 void createApplicationWindows() {
@@ -10,6 +11,7 @@ void createApplicationWindows() {
     CreateForm(DataM);
     CreateForm(GIVE);
     CreateForm(FormHelp);
+    CreateForm(finp);
 }
 
 void destroyApplicationWindows() {

@@ -4,6 +4,7 @@
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
+#include "import/inputf.h"
 #include "lending/FGIVE.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
@@ -124,12 +125,13 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N10, N15, N17, N18, N8, N19 and N20 open windows that come with later work;
+    // N10, N15, N17, N8, N19 and N20 open windows that come with later work;
     // until then they do nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
     onEvent(N12, &QAction::triggered, this, [this] { N12Click(); });
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
+    onEvent(N18, &QAction::triggered, this, [this] { N18Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
@@ -176,6 +178,11 @@ void Tmain::N14Click() {
     SaveWorkArea();
     EditAllowed = 0;
     ShowChildForm(peopl, 0);
+}
+
+void Tmain::N18Click() {
+    placeOnWorkArea(*finp);
+    dialogs().showModal(*finp);
 }
 
 void Tmain::N2Click() {

@@ -44,6 +44,7 @@ public:
     void N9Click();
     void N12Click();
     void N14Click();
+    void N18Click();
     void N2Click();
     void N13Click();
     void N5Click();

@@ -6,6 +6,7 @@
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
 #include "data/DatabaseError.h"
+#include "import/inputf.h"
 #include "lending/FGIVE.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
@@ -146,6 +147,21 @@ TEST_F(AppTest, DeskIsPlacedOnTheWorkAreaAndShownModally) {
     GIVE->close();
 }
 
+TEST_F(AppTest, ImportWindowIsCreatedAtStartAndPlacedOnTheWorkArea) {
+    ASSERT_NE(finp, nullptr);
+    fmain::main->resize(900, 640);
+    fmain::main->show();
+    WorkArea = {1, 2, 3, 4};
+    fmain::main->N18->trigger();
+    EXPECT_EQ(script->modals, QStringList{"finp"});
+    const QRect panel = fmain::main->GradP1->geometry();
+    EXPECT_EQ(finp->x(), panel.left());
+    EXPECT_EQ(finp->y(), screenHeight() - panel.height() - panel.top());
+    EXPECT_EQ(finp->size(), panel.size());
+    EXPECT_EQ(WorkArea.Left, 1);
+    finp->close();
+}
+
 TEST_F(AppTest, StorageAndSearchItemsShareOneBookWindow) {
     fmain::main->show();
     EXPECT_EQ(BOOK, nullptr);
@@ -190,7 +206,7 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N18,
+    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17,
                           fmain::main->N8, fmain::main->N19, fmain::main->N20})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
