@@ -36,12 +36,18 @@ struct MappedColumn {
 };
 
 const MappedColumn Columns[12] = {
-    {"Название", "NAM", false, "пусто"},    {"Автора", "AVT", false, "пусто"},
-    {"Код", "COD", false, ""},              {"Год издания", "YER", true, ""},
-    {"Издательство", "PAB", false, "пусто"}, {"Кол-во стр.", "VOL", true, ""},
-    {"Язык издания", "LAN", false, ""},     {"Шифр", "KOD2", false, ""},
-    {"Код места", "KODM", false, ""},       {"Переплет", "PER", false, ""},
-    {"Примечание", "PRIM1", false, ""},     {"Аннотация", "ANN", false, ""},
+    {"Название", "NAM", false, "пусто"},
+    {"Автора", "AVT", false, "пусто"},
+    {"Код", "COD", false, ""},
+    {"Год издания", "YER", true, ""},
+    {"Издательство", "PAB", false, "пусто"},
+    {"Кол-во стр.", "VOL", true, ""},
+    {"Язык издания", "LAN", false, ""},
+    {"Шифр", "KOD2", false, ""},
+    {"Код места", "KODM", false, ""},
+    {"Переплет", "PER", false, ""},
+    {"Примечание", "PRIM1", false, ""},
+    {"Аннотация", "ANN", false, ""},
 };
 
 QFont pixelFont(const QString& family, int pixels) {
@@ -144,6 +150,7 @@ void Tfinp::buildStructurePanel() {
 
     StringGrid1 = ::create<StringGrid>(Panel2, "StringGrid1");
     StringGrid1->setFont(pixelFont("MS Sans Serif", 13));
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
     StringGrid1->setColCount(3);
     StringGrid1->setRowCountTo(13);
     StringGrid1->setFixedRows(1);
@@ -192,7 +199,7 @@ void Tfinp::BitBtn2Click() {
     Table1->setDatabaseName(QString());
     Table1->setTableName(file);
     Table1->setCodePage(QString()); // a new file: its own code page, or the one its bytes tell
-    showCodePages(); // an empty choice until the table opens
+    showCodePages();                // an empty choice until the table opens
     Table1->open();
     showCodePages();
 }

@@ -25,9 +25,9 @@ public:
     ~Tfinp() override;
 
     Panel* Panel1;
-    QPushButton* BitBtn2; // "Открыть"
-    QPushButton* BitBtn3; // "Импортировать данные"
-    QPushButton* BitBtn1; // "Закрыть"
+    QPushButton* BitBtn2;   // "Открыть"
+    QPushButton* BitBtn3;   // "Импортировать данные"
+    QPushButton* BitBtn1;   // "Закрыть"
     QComboBox* CodePageBox; // code page of the foreign table's texts
     Table* Table1;
     DataSource* DataSource1;
@@ -38,7 +38,7 @@ public:
     StatusBar* StatusBar1;
 
     // Imports of more records than this show the progress dialog.
-    static const int ProgressThreshold = 5000;
+    static constexpr int ProgressThreshold = 5000;
     // Milliseconds at least between two updates of the progress dialog.
     int progressInterval = 250;
 

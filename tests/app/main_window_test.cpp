@@ -206,8 +206,8 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
 
 TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
     fmain::main->show();
-    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17,
-                          fmain::main->N8, fmain::main->N19, fmain::main->N20})
+    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N8,
+                          fmain::main->N19, fmain::main->N20})
         item->trigger();
     EXPECT_TRUE(script->modals.isEmpty());
     EXPECT_TRUE(script->errors.isEmpty());

@@ -11,8 +11,8 @@
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <QtEndian>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -96,8 +96,8 @@ protected:
 TEST_F(ForeignTableTest, DbaseIIIWithDbtMemos) {
     auto table = open(real("dbf/dbase_83.dbf"));
     EXPECT_EQ(table->recordCount(), 67);
-    EXPECT_EQ(names(*table).mid(0, 7), QStringList({"ID", "CATCOUNT", "AGRPCOUNT", "PGRPCOUNT",
-                                                    "ORDER", "CODE", "NAME"}));
+    EXPECT_EQ(names(*table).mid(0, 7),
+              QStringList({"ID", "CATCOUNT", "AGRPCOUNT", "PGRPCOUNT", "ORDER", "CODE", "NAME"}));
     EXPECT_EQ(table->fieldByName("ID").dataType(), FieldType::Integer);
     EXPECT_EQ(table->fieldByName("NAME").dataType(), FieldType::Text);
     EXPECT_EQ(table->fieldByName("DESC").dataType(), FieldType::Memo);
@@ -308,13 +308,16 @@ TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
          "dbase_83.dbf"},
         {"dbf/dbase_83.dbf", [](const QString& f) { patch(f, 8, QByteArray("\xff\xff", 2)); },
          "header length", "dbase_83.dbf"},
-        {"dbf/dbase_83.dbf", [](const QString& f) { patch(f, 4, QByteArray("\x00\x00\x01\x00", 4)); },
-         "record count", "dbase_83.dbf"},
+        {"dbf/dbase_83.dbf",
+         [](const QString& f) { patch(f, 4, QByteArray("\x00\x00\x01\x00", 4)); }, "record count",
+         "dbase_83.dbf"},
         {"dbf/dbase_83.dbf", [](const QString& f) { truncate(f, 20); }, "too short",
          "dbase_83.dbf"},
         // The memo block number of the first record's DESC field.
         {"dbf/dbase_83.dbf",
-         [](const QString& f) { patch(f, 513 + 1 + 5 * 19 + 50 + 100 + 254 + 254 + 26, "0009999999"); },
+         [](const QString& f) {
+             patch(f, 513 + 1 + 5 * 19 + 50 + 100 + 254 + 254 + 26, "0009999999");
+         },
          "memo block 9999999", "dbase_83.dbt"},
         {"dbf/vfp9_memo_bs1.dbf",
          [](const QString& f) { patch(f, 360 + 11, QByteArray("\x00\x00\x00\x7f", 4)); },
@@ -326,8 +329,9 @@ TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
          "ends before its last data block", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x21, QByteArray("\xc8\x00", 2)); },
          "field", "CUSTOMER.DB"},
-        {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 6, QByteArray("\x0f\x27\x00\x00", 4)); },
-         "record count", "CUSTOMER.DB"},
+        {"paradox/CUSTOMER.DB",
+         [](const QString& f) { patch(f, 6, QByteArray("\x0f\x27\x00\x00", 4)); }, "record count",
+         "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x04, QByteArray("\x07", 1)); },
          "not a Paradox table", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 2, QByteArray("\x00\x40", 2)); },

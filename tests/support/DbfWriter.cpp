@@ -92,7 +92,6 @@ void DbfWriter::write(const QString& path) const {
     if (hasMemo()) {
         QByteArray memo = m_memo;
         qToLittleEndian<quint32>(quint32(memo.size() / MemoBlock), memo.data());
-        writeFile(QFileInfo(path).path() + '/' + QFileInfo(path).completeBaseName() + ".dbt",
-                  memo);
+        writeFile(QFileInfo(path).path() + '/' + QFileInfo(path).completeBaseName() + ".dbt", memo);
     }
 }

@@ -9,7 +9,7 @@
 // dates as YYYYMMDD, logicals as T or F; a memo field's value is the memo.
 struct DbfField {
     QByteArray name;
-    char type; // C, N, D, L or M
+    char type;      // C, N, D, L or M
     int length = 0; // ignored for D (8), L (1) and M (10)
     int decimals = 0;
 };
