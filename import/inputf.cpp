@@ -249,7 +249,8 @@ void Tfinp::BitBtn3Click() {
 }
 
 // Appends the records of Table1 in the table's order, until its end or until
-// the user cancels.
+// the user cancels. The mapping is read once: the progress dialog keeps the
+// window from changing it meanwhile.
 void Tfinp::importRecords() {
     Query* q = DataM->Qd;
     q->setSql("select max(numberb) ff from dbook");
@@ -260,6 +261,15 @@ void Tfinp::importRecords() {
     q->prepare();
 
     Table1->first();
+    RowParams params;
+    params.number = &q->paramByName("NUM");
+    params.date = &q->paramByName("DAT");
+    for (int row = 1; row <= 12; ++row) {
+        params.columns[row - 1] = &q->paramByName(Columns[row - 1].param);
+        params.mapped[row - 1] = StringGrid1->cell(2, row);
+    }
+    params.today = today();
+
     std::unique_ptr<QProgressDialog> progress;
     const int total = Table1->recordCount();
     if (total > ProgressThreshold) {
@@ -275,7 +285,7 @@ void Tfinp::importRecords() {
     Table1->disableControls();
     const auto enable = qScopeGuard([this] { Table1->enableControls(); });
     while (!Table1->eof()) {
-        setRowParams(number);
+        setRowParams(params, ++number);
         q->execSQL();
         ++done;
         Table1->next();
@@ -288,25 +298,32 @@ void Tfinp::importRecords() {
     }
 }
 
-void Tfinp::setRowParams(int& number) {
-    Query* q = DataM->Qd;
-    q->paramByName("NUM").setAsInteger(++number);
-    for (int row = 1; row <= 12; ++row) {
-        const MappedColumn& column = Columns[row - 1];
-        Param& param = q->paramByName(column.param);
-        const QString mapped = StringGrid1->cell(2, row);
-        if (mapped.isEmpty()) {
+// The fields of the mapped names are looked up at the first record, so a name
+// that is no field stops the import there and an empty table raises nothing.
+void Tfinp::setRowParams(RowParams& params, int number) {
+    params.number->setAsInteger(number);
+    if (!params.resolved) {
+        for (int i = 0; i < 12; ++i)
+            params.fields[i] =
+                params.mapped[i].isEmpty() ? nullptr : &Table1->fieldByName(params.mapped[i]);
+        params.resolved = true;
+    }
+    for (int i = 0; i < 12; ++i) {
+        const MappedColumn& column = Columns[i];
+        Param& param = *params.columns[i];
+        const Field* field = params.fields[i];
+        if (!field) {
             if (column.integer)
                 param.setAsInteger(0);
             else
                 param.setAsString(column.text);
         } else if (column.integer) {
-            param.setAsInteger(Table1->fieldByName(mapped).asInteger());
+            param.setAsInteger(field->asInteger());
         } else {
-            param.setAsString(Table1->fieldByName(mapped).asString());
+            param.setAsString(field->asString());
         }
     }
-    q->paramByName("DAT").setAsDate(today());
+    params.date->setAsDate(params.today);
 }
 
 void Tfinp::BitBtn1Click() {

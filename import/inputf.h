@@ -1,10 +1,13 @@
 #pragma once
 #include "toolkit/Form.h"
+#include <QDate>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class DataSource;
+class Field;
+class Param;
 class DBGrid;
 class Panel;
 class StatusBar;
@@ -54,8 +57,18 @@ private:
     void buildStructurePanel();
     void connectHandlers();
     void showCodePages();
+    // The statement's parameters and the fields feeding them during an import.
+    struct RowParams {
+        Param* number = nullptr;
+        Param* date = nullptr;
+        Param* columns[12] = {};
+        QString mapped[12];
+        const Field* fields[12] = {};
+        bool resolved = false;
+        QDate today;
+    };
     void importRecords();
-    void setRowParams(int& number);
+    void setRowParams(RowParams& params, int number);
 };
 
 extern Tfinp* finp;
