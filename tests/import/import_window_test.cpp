@@ -300,6 +300,32 @@ TEST_F(ImportWindowTest, ATitleClickReplacesTheMappingOfTheSelectedRow) {
     EXPECT_EQ(books()[1].title, "Шолохов М.А.");
 }
 
+TEST_F(ImportWindowTest, ATableInOurOwnFormatIsImportedToo) {
+    QTemporaryDir other;
+    {
+        Database own;
+        own.setDatabaseName("OWN");
+        own.setStartFolder(other.path());
+        own.setTables({{"CATALOG", {{"NAME", FieldType::Text}, {"PAGES", FieldType::Integer}}}});
+        own.open();
+        Query insert;
+        insert.setDatabaseName("OWN");
+        insert.setSql("insert into catalog values('Азбука', 48), ('Букварь', 96)");
+        insert.execSQL();
+    }
+    show();
+    openTable(other.path() + "/dat/CATALOG.db");
+    ASSERT_TRUE(script->errors.isEmpty()) << script->errors.join('\n').toStdString();
+    EXPECT_EQ(titles(), QStringList({"NAME", "PAGES"}));
+    EXPECT_FALSE(window->CodePageBox->isEnabled()); // its texts are Unicode already
+    map(1, "NAME");
+    map(6, "PAGES");
+    window->BitBtn3->click();
+    ASSERT_EQ(books().size(), 2);
+    EXPECT_EQ(books()[1].title, "Букварь");
+    EXPECT_EQ(books()[1].volume, 96);
+}
+
 TEST_F(ImportWindowTest, AnEmptyTableAddsNothing) {
     show();
     DbfWriter({{"TITLE", 'C', 20}}).write(path("empty.dbf"));
