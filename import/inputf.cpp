@@ -222,9 +222,9 @@ void Tfinp::CodePageBoxChange() {
     const QString chosen = CodePageBox->currentText();
     if (chosen.isEmpty() || chosen == Table1->codePage())
         return;
+    const auto refresh = qScopeGuard([this] { showCodePages(); });
     Table1->setCodePage(chosen);
     Table1->open();
-    showCodePages();
 }
 
 void Tfinp::DBGrid1TitleClick(const QString& field) {

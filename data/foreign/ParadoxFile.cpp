@@ -15,8 +15,9 @@ namespace {
 const qint64 JulianDayOfYearOne = 1721425;
 const qint64 MillisecondsPerDay = 86400000;
 
-void reportPxError(pxdoc_t*, int, const char* message, void* data) {
-    static_cast<ParadoxFile*>(data)->pxError(message);
+void reportPxError(pxdoc_t*, int type, const char* message, void* data) {
+    if (type != PX_Warning)
+        static_cast<ParadoxFile*>(data)->pxError(message);
 }
 
 FieldType columnType(int type) {
@@ -122,6 +123,13 @@ void ParadoxFile::checkStructure() {
         damaged("not a Paradox table (file type " + QString::number(fileType) + ")");
     if (version < 3 || version > 12)
         damaged("unknown Paradox version " + QString::number(version));
+    // pxlib decrypts the blocks of an encrypted table and then follows their
+    // links without end; we do not read such tables.
+    quint32 encryption = qFromLittleEndian<quint32>(bytes + 0x25);
+    if (encryption == 0xFF00FF00u) // the key stands in the header's second part
+        encryption = version >= 5 ? qFromLittleEndian<quint32>(bytes + 0x5C) : 0;
+    if (encryption != 0)
+        damaged("the table is encrypted");
     if (blockKiB < 1 || blockKiB > 32)
         damaged("the block size is damaged");
     const qint64 fieldsAt = version >= 5 ? 0x78 : 0x58;
@@ -145,8 +153,9 @@ void ParadoxFile::checkStructure() {
     checkBlocks(headerSize, qint64(blockKiB) * 1024, recordSize);
 }
 
-// Walks the chain of data blocks from the first: every block inside the
-// file, none twice, and as many records in them as the header counts.
+// Walks the whole chain of data blocks from the first, as pxlib does on
+// opening without any check: every block inside the file, none twice, and
+// as many records in them as the header counts.
 void ParadoxFile::checkBlocks(qint64 headerSize, qint64 blockSize, int recordSize) {
     const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
     const qint64 records = qFromLittleEndian<quint32>(bytes + 6);
@@ -157,7 +166,7 @@ void ParadoxFile::checkBlocks(qint64 headerSize, qint64 blockSize, int recordSiz
     const qint64 perBlock = (blockSize - 6) / recordSize;
     qint64 counted = 0;
     QSet<int> seen;
-    while (block != 0 && counted < records) {
+    while (block != 0) {
         if (block > fileBlocks || seen.contains(block))
             damaged(QString("the chain of data blocks is damaged at block %1").arg(block));
         seen.insert(block);

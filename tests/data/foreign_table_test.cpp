@@ -260,7 +260,8 @@ TEST_F(ForeignTableTest, WrittenDbaseTablesInCyrillicCodePages) {
     // Unmarked, marked rightly, marked as Western.
     for (const Case& c : {Case{"cp866", 0x00, "cp866"}, Case{"koi8-r", 0x00, "koi8-r"},
                           Case{"cp1251", 0xC9, "cp1251"}, Case{"cp866", 0x57, "cp866"},
-                          Case{"cp1251", 0x03, "cp1251"}, Case{"koi8-r", 0x57, "koi8-r"}}) {
+                          Case{"cp1251", 0x03, "cp1251"}, Case{"koi8-r", 0x57, "koi8-r"},
+                          Case{"cp866", 0xC9, "cp866"}, Case{"cp1251", 0x65, "cp1251"}}) {
         QStringEncoder encoder(c.codePage);
         const auto encode = [&](const QString& text) { return QByteArray(encoder(text)); };
         DbfWriter writer({{"NAME", 'C', 40}, {"NOTE", 'M'}}, c.driver);
@@ -336,6 +337,8 @@ TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
          "not a Paradox table", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 2, QByteArray("\x00\x40", 2)); },
          "header length", "CUSTOMER.DB"},
+        {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x25, "\x01\x02\x03\x04"); },
+         "encrypted", "CUSTOMER.DB"},
         // The first data block pointing back to itself.
         {"paradox/AREACODE.DB", [](const QString& f) { patch(f, 2048, QByteArray("\x01\x00", 2)); },
          "chain of data blocks", "AREACODE.DB"},
@@ -369,21 +372,22 @@ TEST_F(ForeignTableTest, AFileOfNeitherFormatIsAnError) {
     }
 }
 
-// Truncated and scrambled copies open or fail with the data layer's error,
-// never worse; a copy that opens holds whole records only.
+// Truncated and scrambled copies (bytes changed in the header and anywhere)
+// open or fail with the data layer's error, never worse: no crash, no hang.
 TEST_F(ForeignTableTest, TruncatedAndScrambledCopiesNeverCrash) {
     QRandomGenerator random(20240110);
     for (const char* name : {"dbf/dbase_83.dbf", "dbf/dbase_30.dbf", "dbf/vfp9_memo_bs1.dbf",
                              "dbf/dbase_02.dbf", "paradox/CUSTOMER.DB", "paradox/NOTE1251.DB",
-                             "paradox/FILMS.DB", "paradox/AREACODE.DB"}) {
+                             "paradox/FILMS.DB", "paradox/AREACODE.DB", "dbf/dbase_8b.dbf"}) {
         const qint64 size = QFileInfo(real(name)).size();
         for (int round = 0; round < 40; ++round) {
             const QString file = copy(name);
             if (round < 12) {
                 truncate(file, size * round / 12);
             } else {
-                for (int k = 0; k < 4; ++k) {
-                    const qint64 offset = random.bounded(qMin<qint64>(size, 4096));
+                for (int k = 0; k < 1 + round % 8; ++k) {
+                    const qint64 offset =
+                        random.bounded(round % 2 ? size : qMin<qint64>(size, 4096));
                     patch(file, offset, QByteArray(1, char(random.bounded(256))));
                 }
             }
