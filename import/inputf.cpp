@@ -196,12 +196,11 @@ void Tfinp::BitBtn2Click() {
         return;
     if (Table1->active())
         Table1->close();
+    const auto refresh = qScopeGuard([this] { showCodePages(); }); // also when opening fails
     Table1->setDatabaseName(QString());
     Table1->setTableName(file);
     Table1->setCodePage(QString()); // a new file: its own code page, or the one its bytes tell
-    showCodePages();                // an empty choice until the table opens
     Table1->open();
-    showCodePages();
 }
 
 // The drop-down offers the code pages a user may choose for the open table
