@@ -3,11 +3,13 @@
 #   ./setup.sh test            install what is missing, build, run the whole test suite
 #   ./setup.sh start [FOLDER]  install what is missing, build, start the program in FOLDER
 #                              (default: ./work); the program keeps its data in FOLDER/dat
+#   ./setup.sh package         install what is missing, build, make the Debian package in build/
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
-packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev pxlib-dev pkg-config
-          fonts-dejavu-core xvfb xauth)
+packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-charts-dev libsqlite3-dev pxlib-dev
+          fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev
+          desktop-file-utils pkg-config)
 
 install_missing() {
     local missing=()
@@ -42,8 +44,14 @@ start)
     cd "$folder"
     exec "$root/build/app/orna"
     ;;
+package)
+    install_missing
+    build
+    cd "$root/build"
+    cpack -G DEB
+    ;;
 *)
-    echo "usage: $0 test | start [FOLDER]" >&2
+    echo "usage: $0 test | start [FOLDER] | package" >&2
     exit 2
     ;;
 esac

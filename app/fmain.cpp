@@ -3,9 +3,13 @@
 #include "app/fhelp.h"
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
+#include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
+#include "classification/FKLAS.h"
 #include "import/inputf.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -125,14 +129,18 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N10, N15, N17, N8, N19 and N20 open windows that come with later work;
-    // until then they do nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
+    onEvent(N10, &QAction::triggered, this, [this] { N10Click(); });
     onEvent(N12, &QAction::triggered, this, [this] { N12Click(); });
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
+    onEvent(N15, &QAction::triggered, this, [this] { N15Click(); });
+    onEvent(N17, &QAction::triggered, this, [this] { N17Click(); });
     onEvent(N18, &QAction::triggered, this, [this] { N18Click(); });
+    onEvent(N8, &QAction::triggered, this, [this] { N8Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
+    onEvent(N19, &QAction::triggered, this, [this] { N19Click(); });
+    onEvent(N20, &QAction::triggered, this, [this] { N20Click(); });
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
@@ -168,6 +176,12 @@ void Tmain::N9Click() {
     ShowChildForm(peopl, 0);
 }
 
+void Tmain::N10Click() {
+    SaveWorkArea();
+    EditAllowed = 1;
+    ShowChildForm(KLAS, 0);
+}
+
 void Tmain::N12Click() {
     SaveWorkArea();
     EditAllowed = 0;
@@ -180,14 +194,49 @@ void Tmain::N14Click() {
     ShowChildForm(peopl, 0);
 }
 
+void Tmain::N15Click() {
+    SaveWorkArea();
+    EditAllowed = 0;
+    ShowChildForm(KLAS, 0);
+}
+
+// The dictionary stands at its own place.
+void Tmain::N17Click() {
+    dialogs().showModal(*SPRAV);
+}
+
 void Tmain::N18Click() {
     placeOnWorkArea(*finp);
     dialogs().showModal(*finp);
 }
 
+void Tmain::N8Click() {
+    placeOnWorkArea(*GIV);
+    dialogs().showModal(*GIV);
+}
+
 void Tmain::N2Click() {
     placeOnWorkArea(*GIVE);
     dialogs().showModal(*GIVE);
+}
+
+void Tmain::showReport(int kind, const QString& selection) {
+    ListKind = kind;
+    DataM->QLIST->close();
+    DataM->QLIST->setSql(selection);
+    DataM->QLIST->open();
+    placeOnWorkArea(*Report);
+    dialogs().showModal(*Report);
+}
+
+void Tmain::N19Click() {
+    showReport(1, "SELECT * FROM dBOOK WHERE NUMBERB IN (SELECT distinct NUMBER FROM " + DataPath +
+                      "dLIST.db" + "'" + "WHERE TYP=1)");
+}
+
+void Tmain::N20Click() {
+    showReport(2, "SELECT * FROM dPEOPL WHERE NUMBERP IN (SELECT distinct NUMBER FROM " + DataPath +
+                      "dLIST.db" + "'" + "WHERE TYP=2)");
 }
 
 void Tmain::N13Click() {

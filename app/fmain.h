@@ -42,10 +42,16 @@ public:
 
     void N7Click();
     void N9Click();
+    void N10Click();
     void N12Click();
     void N14Click();
+    void N15Click();
+    void N17Click();
     void N18Click();
+    void N8Click();
     void N2Click();
+    void N19Click();
+    void N20Click();
     void N13Click();
     void N5Click();
     void N6Click();
@@ -57,6 +63,8 @@ private:
     // GradP1's bounds with the top counted from the bottom of the screen.
     TWorkArea workAreaBounds() const;
     void placeOnWorkArea(Form& window) const;
+    // Sets ListKind, loads QLIST with the selection and shows the report designer on the work area.
+    void showReport(int kind, const QString& selection);
 };
 
 namespace fmain {

@@ -69,6 +69,35 @@ void DirectConnection::exec(const char* sql) {
     check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(m_db));
 }
 
+std::vector<int> stepToEnd(sqlite3_stmt* select) {
+    const int columns = sqlite3_column_count(select);
+    std::vector<int> numbers;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        numbers.push_back(sqlite3_column_int(select, 0));
+        for (int c = 1; c < columns; ++c)
+            if (sqlite3_column_type(select, c) == SQLITE_TEXT)
+                sqlite3_column_text(select, c);
+            else
+                sqlite3_column_int64(select, c);
+    }
+    sqlite3_finalize(select);
+    return numbers;
+}
+
+void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers) {
+    direct.exec("BEGIN");
+    const QByteArray k = QByteArray::number(kind);
+    direct.exec(("delete from DARXB where KOD=" + k).constData());
+    sqlite3_stmt* insert = direct.prepare(("insert into DARXB values(" + k + ",?)").constData());
+    for (int number : numbers) {
+        sqlite3_bind_int(insert, 1, number);
+        check(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    direct.exec("COMMIT");
+}
+
 sqlite3_stmt* DirectConnection::prepare(const char* sql) {
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK,

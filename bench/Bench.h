@@ -59,3 +59,10 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// Steps a selection to its end reading every value, as a program showing the
+// rows would, finalises it and returns the values of its first column.
+std::vector<int> stepToEnd(sqlite3_stmt* select);
+
+// Replaces the search archive of the kind by the numbers, in one transaction.
+void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers);

@@ -21,28 +21,8 @@ int searchDirect(DirectConnection& direct) {
     sqlite3_stmt* select = direct.prepare("select * from dbook where nameb like ?");
     const QByteArray pattern = ('%' + HalfTitleWord + '%').toUtf8();
     sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-    const int columns = sqlite3_column_count(select);
-    std::vector<int> numbers;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        numbers.push_back(sqlite3_column_int(select, 0));
-        for (int c = 1; c < columns; ++c)
-            if (sqlite3_column_type(select, c) == SQLITE_TEXT)
-                sqlite3_column_text(select, c);
-            else
-                sqlite3_column_int64(select, c);
-    }
-    sqlite3_finalize(select);
-
-    direct.exec("BEGIN");
-    direct.exec("delete from DARXB where KOD=1");
-    sqlite3_stmt* insert = direct.prepare("insert into DARXB values(1,?)");
-    for (int number : numbers) {
-        sqlite3_bind_int(insert, 1, number);
-        check(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    direct.exec("COMMIT");
+    const std::vector<int> numbers = stepToEnd(select);
+    replaceArchive(direct, 1, numbers);
     return int(numbers.size());
 }
 

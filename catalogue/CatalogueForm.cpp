@@ -1,6 +1,8 @@
 #include "catalogue/CatalogueForm.h"
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
+#include "data/DatabaseError.h"
+#include "output/pr1.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -335,6 +337,7 @@ void CatalogueForm::addRecordPanelControls(const RecordPanelPlaces& places) {
     DBGrid2->setRowSelect(true);
     DBGrid2->horizontalHeader()->setFont(bold);
     DBGrid2->setGeometry(4, 44, 296, 102);
+    connectRecordPanelHandlers();
 }
 
 void CatalogueForm::numberNewRecord(Dataset& record, const QString& largestNumberStatement) {
@@ -390,14 +393,23 @@ void CatalogueForm::FormKeyDown(QKeyEvent* event) {
     if (!m_list->active() || grid->width() != 0 || grid->hasFocus() ||
         grid->isAncestorOf(QApplication::focusWidget()))
         return;
-    if (event->key() == Qt::Key_Down)
+    if (event->key() == Qt::Key_Down) {
+        storePendingChange();
         m_list->next();
-    else if (event->key() == Qt::Key_Up)
+    } else if (event->key() == Qt::Key_Up) {
+        storePendingChange();
         m_list->prior();
+    }
 }
 
 void CatalogueForm::SpeedButton1Click() {
     const bool on = editMode();
+    if (!on && listEditing()) {
+        // Edit mode stays on while the change is stored, and when storing fails.
+        SpeedButton1->setChecked(true);
+        storePendingChange();
+        SpeedButton1->setChecked(false);
+    }
     for (QLineEdit* field : std::as_const(m_editFields))
         field->setReadOnly(!on);
     for (QPlainTextEdit* field : std::as_const(m_memoFields))
@@ -435,10 +447,34 @@ void CatalogueForm::BitBtn3Click() {
 // The print dialog takes the service list's records of this kind.
 void CatalogueForm::BitBtn12Click() {
     PrintKind = m_kind.kind;
+    dialogs().showModal(*FPRN);
 }
 
 void CatalogueForm::BitBtn1Click() {
+    storePendingChange();
     close();
+}
+
+bool CatalogueForm::listEditing() const {
+    return m_list->state() == DatasetState::Edit || m_list->state() == DatasetState::Insert;
+}
+
+// Stored as moving to another record stores it: a change refused by the
+// engine ends the handler in the error box, the list still open on the record.
+// Posting a record nobody changed writes nothing, and a new record always
+// carries what its after-insert handler gave it, so posting is that move's store.
+// Text typed into a field or a cell that is no value of it yet (a date half
+// typed) is refused the same way, not dropped.
+void CatalogueForm::storePendingChange() {
+    if (!listEditing())
+        return;
+    for (DBEdit* field : std::as_const(m_editFields))
+        field->writePendingText();
+    for (DBMemo* field : std::as_const(m_memoFields))
+        field->writePendingText();
+    if (!grid->writeEditorText())
+        throw SilentAbort();
+    m_list->post();
 }
 
 void CatalogueForm::DBNClick(NavButton button) {
@@ -498,6 +534,7 @@ void CatalogueForm::BDateTimePicker4Exit() {
 }
 
 void CatalogueForm::BBitBtn3Click() {
+    storePendingChange();
     m_list->close();
     const Criterion& criterion = currentCriterion();
     if (!boundsInOrder(criterion)) {

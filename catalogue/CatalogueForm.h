@@ -54,6 +54,15 @@ struct CatalogueKind {
     bool activationClosesLoanSearch = false;
     bool focusGridAfterSearch = false;
     QList<Criterion> criteria;
+
+    // Giving or removing an attribute re-reads the record's attributes by
+    // refreshing the list (else by re-running attributeQuery).
+    bool attributeChangeRefreshesList = false;
+    QString searchTable; // the table as the attribute search names it
+    // The list's columns copied into the service list with the record number.
+    QString codeColumn;
+    QString nameColumn;
+    QString addToListStatement; // "Добавить": the current record into DLIST
 };
 
 // Where a window puts its attribute and service-list controls on the record panel.
@@ -95,7 +104,21 @@ public:
     void BDateTimePicker3Exit();
     void BDateTimePicker4Exit();
 
+    // Handlers of the attribute controls and the service-list box.
+    void SpeedButton2Click();
+    void BitBtn8Click();
+    void BitBtn10Click();
+    void BitBtn2Click();
+    void SpeedButton3Click();
+    void BitBtn14Click();
+    void BitBtn17Click();
+    void BitBtn13Click();
+    void BitBtn15Click();
+
     bool editMode() const;
+    // The change typed into the current record and not saved yet, stored
+    // before the list closes; throws what the engine refuses.
+    void storePendingChange();
     Query* list() const { return m_list; }
     DataSource* listSource() const { return m_source; }
 
@@ -150,6 +173,10 @@ protected:
                          const QRect& geometry);
     void setFirstTextField(QWidget* field) { m_firstTextField = field; }
     void addRecordPanelControls(const RecordPanelPlaces& places);
+    // The fields whose texts "Добавить" copies into the service list.
+    void setListFields(QLineEdit* code, QLineEdit* name);
+    // A box in the service-list box's place, hidden when the list box opens.
+    void setListBoxPartner(QWidget* box) { m_listBoxPartner = box; }
 
     // A new record of the list gets the largest number in use plus one (the
     // statement reads it as ff) and today's date.
@@ -169,17 +196,25 @@ private:
     void buildPopupMenu();
     void connectHandlers();
     void layoutWorkArea();
+    bool listEditing() const;
     const Criterion& currentCriterion() const;
     void showCriterionInputs(const Criterion& criterion);
     bool boundsInOrder(const Criterion& criterion) const;
     void setSearchStatement(const Criterion& criterion);
     QString criterionStatement(const Criterion& criterion) const;
+    void connectRecordPanelHandlers();
+    QString attributeSearchStatement() const;
+    void changeAttribute(const QString& statement, int attribute);
+    void showList();
 
     CatalogueKind m_kind;
     Query* m_list;
     DataSource* m_source;
-    QList<QLineEdit*> m_editFields;
-    QList<QPlainTextEdit*> m_memoFields;
+    QList<DBEdit*> m_editFields;
+    QList<DBMemo*> m_memoFields;
     QWidget* m_firstTextField = nullptr;
     bool m_gridFills = false; // table view: the grid fills the free area of PB1
+    QLineEdit* m_listCode = nullptr;
+    QLineEdit* m_listName = nullptr;
+    QWidget* m_listBoxPartner = nullptr;
 };

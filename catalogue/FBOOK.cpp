@@ -30,6 +30,11 @@ CatalogueKind bookKind() {
     kind.attributeSearchHint = "Выполнить поиск";
     kind.giveHint = "Присвоить признаки книге";
     kind.removeHint = "Удалить признак у книги";
+    kind.searchTable = "dbook";
+    kind.codeColumn = "CODD";
+    kind.nameColumn = "NAMEB";
+    kind.addToListStatement =
+        "insert into " + DataPath + "Dlist.db" + "'" + "values(1,:NUM,:KOD,:NAM)";
     kind.navigatorButtons = {NavButton::First,  NavButton::Prior,  NavButton::Next, NavButton::Last,
                              NavButton::Insert, NavButton::Delete, NavButton::Edit, NavButton::Post,
                              NavButton::Cancel, NavButton::Refresh};
@@ -63,6 +68,8 @@ TBOOK::TBOOK(QWidget* parent) : CatalogueForm(bookKind(), parent), BQ(list()), D
     SpeedButton4->setCheckable(false); // acts on each click, never stays down
     SpeedButton4->setEnabled(false);
     buildHolderBox();
+    setListFields(DBEdit3, DBEdit2);
+    setListBoxPartner(GroupBox2);
     buildTableColumns();
 
     BQ->afterInsert = [this](Dataset& dataSet) { BQAfterInsert(dataSet); };
@@ -118,7 +125,7 @@ void TBOOK::buildHolderBox() {
 void TBOOK::buildTableColumns() {
     const auto centre = Qt::AlignCenter;
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    grid->addColumn({"Numberb", "№", 35, centre, centre});
+    grid->addColumn({"Numberb", "№", 35, centre, centre, true});
     grid->addColumn({"Nameb", "Название", 204, left, centre});
     grid->addColumn({"Avtor", "Автора", 187, left, centre});
     grid->addColumn({"Yearb", "Год", 35, left, centre});

@@ -1,5 +1,6 @@
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
+#include "data/Transaction.h"
 #include <algorithm>
 
 QString archiveTable() {
@@ -9,6 +10,8 @@ QString archiveTable() {
 void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
     const QString k = QString::number(kind);
     Query& qd = *DataM->Qd;
+    // The old archive goes only with the new one stored: a failure keeps it whole.
+    Transaction together(DataM->Database1);
     qd.setSql("DELETE FROM " + archiveTable() + " where kod=" + k);
     qd.execSQL();
     qd.setSql("insert into " + archiveTable() + " values(" + k + ",:N)");
@@ -22,6 +25,7 @@ void rewriteArchive(int kind, Dataset& list, const QString& numberColumn) {
         qd.execSQL();
     }
     qd.unprepare();
+    together.commit();
     list.last();
     list.next();
 }

@@ -9,6 +9,7 @@
 QString archiveTable();
 
 // Replaces the archive of the kind with the numberColumn values of the list's
-// records from the current one to the last, and leaves the list after its
-// last record.
+// records from the current one to the last, all stored together or, on a
+// failure, none and the old archive kept; leaves the list after its last
+// record.
 void rewriteArchive(int kind, Dataset& list, const QString& numberColumn);

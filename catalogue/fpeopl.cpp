@@ -29,6 +29,12 @@ CatalogueKind readerKind() {
     kind.attributeSearchHint = "Выполнить поиск по признакам";
     kind.giveHint = "Присвоить признак читателю";
     kind.removeHint = "Удалить признак";
+    kind.attributeChangeRefreshesList = true;
+    kind.searchTable = "DPEOPL";
+    kind.codeColumn = "TABNUMBER";
+    kind.nameColumn = "NAMEP";
+    kind.addToListStatement =
+        "insert into " + DataPath + "dLIST.db" + "'" + " values(2,:NUM,:KOD,:NAM)";
     kind.navigatorButtons = {NavButton::First,  NavButton::Prior, NavButton::Next,
                              NavButton::Last,   NavButton::Post,  NavButton::Cancel,
                              NavButton::Refresh};
@@ -58,6 +64,7 @@ CatalogueKind readerKind() {
 Tpeopl::Tpeopl(QWidget* parent)
     : CatalogueForm(readerKind(), parent), PQ(list()), DPQ(listSource()) {
     buildRecordFields();
+    setListFields(DBEdit2, DBEdit1);
     addRecordPanelControls({{221, 275}, {291, 271}, {220, 317}, {675, 224}, {467, 255}});
     buildTableColumns();
 

@@ -43,9 +43,14 @@ QList<TableDef> makeTables() {
         {"DGIVE",
          {integer("NUMBERG"), integer("NUMBERB"), integer("NUMBERP"), date("DATAG"), date("DATAT"),
           logical("STATUS"), text("PRIMAG")},
-         {"NUMBERG", "NUMBERB", "NUMBERP"}},
-        // The one key of the library: the table numbers its attributes itself.
-        {"DKPRZB", {{"KOD", FieldType::Integer, true}, text("TEXT"), integer("TYP")}, {}},
+         // The loan search and the chart select loans by the day of issue or of return.
+         {"NUMBERG", "NUMBERB", "NUMBERP", "DATAG", "DATAT"}},
+        // The one key of the library: the table numbers its attributes itself, and
+        // a code stays used while DPRZ still gives it to a record.
+        {"DKPRZB",
+         {{"KOD", FieldType::Integer, true}, text("TEXT"), integer("TYP")},
+         {},
+         {"DPRZ.KOD"}},
         {"DPRZ", {integer("KOD"), integer("NUMBER")}, {"KOD", "NUMBER"}},
         {"DLIST",
          {integer("TYP"), integer("NUMBER"), text("KOD"), text("NAME")},

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
+#include "data/KeySequence.h"
 #include "data/Like.h"
 #include "data/Sqlite.h"
 #include "data/StatementCache.h"
@@ -19,7 +20,7 @@ QList<Database*>& registry() {
 // the column's type (see ResultSet.cpp).
 QString declaredType(const ColumnDef& column) {
     if (column.primaryKey)
-        return "INTEGER PRIMARY KEY";
+        return "INTEGER PRIMARY KEY AUTOINCREMENT";
     switch (column.type) {
     case FieldType::Integer:
     case FieldType::SmallInt:
@@ -102,8 +103,9 @@ void Database::Impl::attachTable(const TableDef& table, const QString& folder) {
     QStringList columns;
     for (const ColumnDef& column : table.columns)
         columns << quoteIdentifier(column.name) + ' ' + declaredType(column);
-    execSql(db, utf8("CREATE TABLE IF NOT EXISTS " + schema + '.' + schema + " (" +
-                     columns.join(", ") + ')'));
+    const QString definition = '(' + columns.join(", ") + ')';
+    execSql(db, utf8("CREATE TABLE IF NOT EXISTS " + schema + '.' + schema + ' ' + definition));
+    upgradeKeyColumn(db, table, definition);
     for (const QString& column : table.indexed)
         execSql(db, utf8("CREATE INDEX IF NOT EXISTS " + schema + '.' +
                          quoteIdentifier(table.name + '_' + column) + " ON " + schema + " (" +
@@ -209,6 +211,8 @@ void Database::open() {
         registerLike(d->db);
         for (const TableDef& table : d->tables)
             d->attachTable(table, folder);
+        for (const TableDef& table : d->tables)
+            reserveHeldKeys(d->db, table);
     } catch (...) {
         close();
         throw;

@@ -17,7 +17,7 @@ enum class FieldType {
 struct ColumnDef {
     QString name;
     FieldType type;
-    bool primaryKey = false; // INTEGER PRIMARY KEY: the table gives the value on insert
+    bool primaryKey = false; // the table gives the value on insert, never the same twice
 };
 
 // One table of the data directory: stored in the file "<name>.db" holding one table <name>.
@@ -25,4 +25,7 @@ struct TableDef {
     QString name;
     QList<ColumnDef> columns;
     QStringList indexed; // columns given a non-unique index
+    // Columns of other tables naming this table's key ("DPRZ.KOD"): a code
+    // they hold is never given to a new row.
+    QStringList keyHolders = {};
 };

@@ -271,6 +271,27 @@ void encodeValue(const QVariant& value, std::vector<unsigned char>& out) {
     }
 }
 
+namespace {
+
+// A date column's "YYYY-MM-DD", read without the general ISO parser: lists
+// read a date on every row. Any other text gives an invalid date.
+QDate storedDate(const Cell& cell) {
+    if (cell.size != 10 || cell.data[4] != '-' || cell.data[7] != '-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part)
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            if (cell.data[i] < '0' || cell.data[i] > '9')
+                return {};
+            parts[part] = parts[part] * 10 + (cell.data[i] - '0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+} // namespace
+
 QVariant cellValue(const Cell& cell, FieldType type) {
     switch (cell.kind) {
     case Cell::Null:
@@ -285,6 +306,8 @@ QVariant cellValue(const Cell& cell, FieldType type) {
         if (type == FieldType::Date) {
             if (cell.size == 0)
                 return {};
+            if (const QDate stored = storedDate(cell); stored.isValid())
+                return stored;
             const QDate date =
                 QDate::fromString(QString::fromLatin1(cell.data, qMin(cell.size, 10)), Qt::ISODate);
             if (date.isValid() && cell.size == 10)

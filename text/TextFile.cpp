@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
 
 namespace {
 
@@ -19,22 +20,61 @@ QString FileError::message() const {
     return QString::fromStdString(what());
 }
 
+namespace {
+
+constexpr short dropped = -1; // characters the converter leaves out (zero-width ones)
+
+// What the converter makes of every character of the basic plane, taken from
+// it once: one byte ('?' for a character the code page lacks), or nothing.
+const std::array<short, 0x10000>& codePageTable() {
+    static const std::array<short, 0x10000> table = [] {
+        std::array<short, 0x10000> bytesOf;
+        bytesOf.fill('?');
+        QStringEncoder encoder("windows-1251");
+        for (char32_t code = 0; code < 0x10000; ++code) {
+            if (QChar::isSurrogate(code))
+                continue;
+            encoder.resetState();
+            const QByteArray bytes = encoder.encode(QString(QChar(code)));
+            if (bytes.isEmpty())
+                bytesOf[code] = dropped;
+            else if (bytes[0] != substitute || code == 0x1A)
+                bytesOf[code] = short(static_cast<unsigned char>(bytes[0]));
+        }
+        return bytesOf;
+    }();
+    return table;
+}
+
+} // namespace
+
 QByteArray encode1251(const QString& text) {
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.hasError())
-        return bytes;
-    // The code page is single-byte: every code point (a lone surrogate too) became one
-    // byte. Walk both together, so that a real U+001A in the text stays 0x1A.
-    qsizetype unit = 0;
-    for (char& byte : bytes) {
-        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size() &&
-                          text[unit + 1].isLowSurrogate();
-        if (byte == substitute && text[unit] != QChar(0x1A))
-            byte = '?';
-        unit += pair ? 2 : 1;
-    }
+    QByteArray bytes;
+    appendEncoded1251(bytes, text);
     return bytes;
+}
+
+void appendEncoded1251(QByteArray& bytes, QStringView text) {
+    const std::array<short, 0x10000>& table = codePageTable();
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
+    const char16_t* units = text.utf16();
+    const qsizetype count = text.size();
+    qsizetype length = 0;
+    for (qsizetype unit = 0; unit < count; ++unit) {
+        const char16_t code = units[unit];
+        if (QChar::isSurrogate(code)) {
+            // A character beyond the basic plane, or a lone surrogate: none of the code page.
+            if (QChar::isHighSurrogate(code) && unit + 1 < count &&
+                QChar::isLowSurrogate(units[unit + 1]))
+                ++unit;
+            out[length++] = '?';
+        } else if (table[code] != dropped) {
+            out[length++] = char(table[code]);
+        }
+    }
+    bytes.truncate(start + length);
 }
 
 QString decode1251(const QByteArray& bytes) {
@@ -60,6 +100,10 @@ QStringList readTextFile(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(QString("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return textLines(bytes);
+}
+
+QStringList textLines(const QByteArray& bytes) {
     QStringList lines;
     qsizetype start = 0;
     while (start < bytes.size()) {

@@ -15,9 +15,13 @@ public:
 // The program's text files: code page 1251, CR LF line ends, no byte-order
 // mark. A character the code page lacks is written as '?'.
 QByteArray encode1251(const QString& text);
+// The same appended to bytes, for writers that reuse one buffer.
+void appendEncoded1251(QByteArray& bytes, QStringView text);
 QString decode1251(const QByteArray& bytes);
 
 // Writes every line followed by CR LF; throws FileError. The file is closed also on failure.
 void writeTextFile(const QString& path, const QStringList& lines);
+// The lines of a file's bytes, ended by CR LF or LF (the last end may be missing).
+QStringList textLines(const QByteArray& bytes);
 // Reads the lines, accepting CR LF or LF ends; throws FileError.
 QStringList readTextFile(const QString& path);

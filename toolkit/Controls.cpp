@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -234,9 +235,12 @@ void TabControl::setTabIndex(int index) {
         showTab(index);
 }
 
+// A click takes the focus to the tab strip, as the system's tab control does:
+// the input left runs its exit before the change is told.
 void TabControl::clickTab(int index) {
     if (index < 0 || index >= count() || index == m_index)
         return;
+    setFocus(Qt::MouseFocusReason);
     showTab(index);
     emit changed();
 }
@@ -491,6 +495,50 @@ void StringGrid::setEditable(bool editable) {
                         ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                         : QAbstractItemView::NoEditTriggers);
+}
+
+void StringGrid::setColSizing(bool sizing) {
+    m_colSizing = sizing;
+    setMouseTracking(sizing);
+}
+
+int StringGrid::borderColumnAt(const QPoint& point) const {
+    const int grip = 3;
+    const int row = rowAt(point.y());
+    if (!m_colSizing || row < 0 || row >= m_fixedRows)
+        return -1;
+    for (int column = 0; column < columnCount(); ++column) {
+        const int right = columnViewportPosition(column) + columnWidth(column);
+        if (std::abs(point.x() - right) <= grip)
+            return column;
+    }
+    return -1;
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    m_sizedColumn = event->button() == Qt::LeftButton ? borderColumnAt(event->pos()) : -1;
+    if (m_sizedColumn < 0)
+        QTableWidget::mousePressEvent(event);
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (m_sizedColumn >= 0) {
+        setColumnWidth(m_sizedColumn,
+                       std::max(0, event->pos().x() - columnViewportPosition(m_sizedColumn)));
+        return;
+    }
+    if (m_colSizing)
+        viewport()->setCursor(borderColumnAt(event->pos()) >= 0 ? Qt::SplitHCursor
+                                                                : Qt::ArrowCursor);
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_sizedColumn >= 0) {
+        m_sizedColumn = -1;
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
 }
 
 QTableWidgetItem* StringGrid::cellItem(int column, int row) {

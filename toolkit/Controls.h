@@ -109,7 +109,9 @@ public:
 // Tab strip whose tabs wrap into several rows; a container whose children are
 // placed in its area below the tabs. changed() only on a user's choice of
 // another tab (a click, the Left and Right keys while it has the focus, or
-// clickTab), never on setTabIndex.
+// clickTab), never on setTabIndex. Choosing another tab takes the focus to
+// the tab strip first, so that the control left has had its exit when
+// changed() comes.
 class TabControl : public QWidget {
     Q_OBJECT
 public:
@@ -206,9 +208,19 @@ public:
     void setFixedRows(int count);
     int fixedRows() const { return m_fixedRows; }
     void setEditable(bool editable);
+    // Column widths the user drags at the column borders within the heading rows.
+    void setColSizing(bool sizing);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QTableWidgetItem* cellItem(int column, int row);
     void markFixed(int row);
+    int borderColumnAt(const QPoint& point) const; // column whose right border is there, or -1
     int m_fixedRows = 0;
+    bool m_colSizing = false;
+    int m_sizedColumn = -1; // column being dragged
 };

@@ -95,23 +95,24 @@ public:
         }
     }
 
+    // Text that is no value of the field yet stays pending until it is one.
+    void writePending() {
+        if (!m_pending)
+            return;
+        FlagScope writing(m_writing, true);
+        if (Field* target = field(); target && editing(target->dataset()))
+            target->setAsString(m_current());
+        m_pending = false;
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusOut && m_pending)
-            writePending();
+            runGuarded([this] { writePending(); });
         return false;
     }
 
 private:
-    void writePending() {
-        m_pending = false;
-        runGuarded([this] {
-            FlagScope writing(m_writing, true);
-            if (Field* target = field(); target && editing(target->dataset()))
-                target->setAsString(m_current());
-        });
-    }
-
     void refresh() {
         if (m_writing)
             return; // the control's own change coming back
@@ -149,6 +150,9 @@ QString FieldControl::dataField() const {
 Field* FieldControl::field() const {
     return m_link->field();
 }
+void FieldControl::writePendingText() {
+    m_link->writePending();
+}
 
 // --- DBText
 
@@ -173,6 +177,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     m_link = new FieldLink(
         this, [this](const QString& text) { setPlainText(text); },
         [this] { return toPlainText(); });
+    setTabChangesFocus(true); // Tab moves on to the next control, as in an edit
     connect(this, &QPlainTextEdit::textChanged, m_link, [this] {
         if (!m_link->showing())
             m_link->typed(toPlainText());
@@ -350,6 +355,10 @@ void DBGrid::commitData(QWidget* editor) {
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    if (hiddenByWidth()) {
+        takeMoveKeyOnly(event);
+        return;
+    }
     Dataset* records = m_model->dataset();
     if (canEdit() && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Insert) {
         runGuarded([records] { records->insert(); });
@@ -369,6 +378,67 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// A grid without width only moves through the rows; what else is typed
+// there (a letter would jump to the row it begins) goes on to the window.
+void DBGrid::takeMoveKeyOnly(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        QTableView::keyPressEvent(event);
+        break;
+    default:
+        event->ignore();
+    }
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent* event) {
+    if (hiddenByWidth())
+        event->ignore();
+    else
+        QTableView::inputMethodEvent(event);
+}
+
+bool DBGrid::hiddenByWidth() const {
+    return width() == 0;
+}
+
+// Hidden by its width, the grid is no stop of Tab and keeps no cell editor:
+// nobody would see what is typed into it.
+void DBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    setFocusPolicy(hiddenByWidth() ? Qt::ClickFocus : Qt::StrongFocus);
+    if (hiddenByWidth())
+        closeCellEditor();
+    else if (!m_readOnly && m_editing && holdsFocus())
+        showEditor();
+}
+
+// What the editor holds is in the record already, but for text that is no
+// value of the field yet: committing reports it.
+void DBGrid::closeCellEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool DBGrid::writeEditorText() {
+    const auto* line = qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+    return !line || state() != QAbstractItemView::EditingState ||
+           m_model->setData(currentIndex(), line->text());
+}
+
+// Tab leaves a grid without width for the next control, not for its next cell.
+bool DBGrid::focusNextPrevChild(bool next) {
+    if (hiddenByWidth())
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
 }
 
 void DBGrid::changeEvent(QEvent* event) {
@@ -417,7 +487,7 @@ bool DBGrid::holdsFocus() const {
 
 void DBGrid::showEditor() {
     const QModelIndex current = currentIndex();
-    if (state() != QAbstractItemView::EditingState &&
+    if (!hiddenByWidth() && state() != QAbstractItemView::EditingState &&
         (m_model->flags(current) & Qt::ItemIsEditable))
         edit(current);
 }
@@ -429,7 +499,7 @@ void DBGrid::focusInEvent(QFocusEvent* event) {
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger == QAbstractItemView::CurrentChanged && !holdsFocus())
+    if (hiddenByWidth() || (trigger == QAbstractItemView::CurrentChanged && !holdsFocus()))
         return false;
     return QTableView::edit(index, trigger, event);
 }
@@ -468,7 +538,8 @@ int DBGrid::displayWidth(int column) const {
 
 bool DBGrid::canEdit() const {
     const Dataset* records = m_model->dataset();
-    return !m_readOnly && m_editing && records && records->active() && records->canModify();
+    return !m_readOnly && m_editing && !hiddenByWidth() && records && records->active() &&
+           records->canModify();
 }
 
 // --- DBNavigator

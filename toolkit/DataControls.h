@@ -17,7 +17,8 @@ class DatasetModel;
 // write the typed value into the field, so it is in the record when the row is
 // posted or left. Typing into a dataset that cannot be modified is undone at
 // once. Text that is no value of the field yet (a date half typed) stays in
-// the control; when the control is left with it, the field's error is shown.
+// the control; when the control is left with it, the field's error is shown,
+// and it stays pending until it is a value or the row is left or cancelled.
 // field() is the field shown, nullptr without an open dataset or such a field.
 
 class FieldLink;
@@ -30,6 +31,9 @@ public:
     void setDataField(const QString& field);
     QString dataField() const;
     Field* field() const;
+    // Writes the pending text into the field, as leaving the control does;
+    // throws the field's error when the text is still no value of it.
+    void writePendingText();
 
 protected:
     FieldControl() = default;
@@ -73,6 +77,12 @@ struct GridColumn {
 // Insert, appends one with Down on the last row, deletes with Ctrl+Delete
 // after "Delete record?", and Esc cancels the edit. Without columns defined
 // it shows every field of the dataset.
+//
+// A grid of width 0 is hidden: it can hold the focus (set by the program) and
+// move through the rows by the Up, Down, Page Up and Page Down keys, but it is
+// no stop of Tab, opens no cell editor, takes no other key nor text and
+// inserts, appends or deletes nothing. Its editor open when it loses its
+// width is closed.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -90,6 +100,9 @@ public:
     bool editing() const;
     void setRowSelect(bool rowSelect);
     using QTableView::edit;
+    // Writes the text of the open cell editor into its field; false, with the
+    // field's error shown, when it is no value of the field yet.
+    bool writeEditorText();
 
     DatasetModel* datasetModel() const;
 
@@ -99,13 +112,19 @@ signals:
 protected:
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void applyColumns(bool fieldSizedOnly);
     void applyEditing();
+    bool hiddenByWidth() const;
+    void takeMoveKeyOnly(QKeyEvent* event);
+    void closeCellEditor();
     bool holdsFocus() const;
     void showEditor();
     void fitRowsToFont();

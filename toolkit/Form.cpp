@@ -77,5 +77,11 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
         if (widget == first && widget->window() == this)
             emit keyDown(static_cast<QKeyEvent*>(event));
     }
+    // The window's pop-up menu opens over the inputs too, in place of their own.
+    if (event->type() == QEvent::ContextMenu && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && !m_popup->isEmpty()) {
+        m_popup->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }

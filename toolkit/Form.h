@@ -19,8 +19,10 @@ class QAction;
 // Enter and Esc are not the dialog keys they are in a QDialog: they reach the
 // controls and neither click a button nor close the window.
 //
-// The pop-up menu opens on a right click anywhere; its items carry shortcut
-// keys that act whatever control of the window has the focus.
+// The pop-up menu opens on a right click anywhere, over the inputs too (in
+// place of their own menu; a window without pop-up items leaves the inputs
+// theirs); its items carry shortcut keys that act whatever control of the
+// window has the focus.
 class Form : public QDialog {
     Q_OBJECT
 public:

@@ -148,7 +148,7 @@ void TreeView::editNode(QTreeWidgetItem* node) {
         editItem(node);
 }
 
-QTreeWidgetItem* TreeView::newNode(const QString& text) const {
+QTreeWidgetItem* TreeView::newNode(const QString& text) {
     auto* node = new QTreeWidgetItem(QStringList{text});
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     return node;

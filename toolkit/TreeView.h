@@ -28,6 +28,9 @@ public:
     void deleteChildren(QTreeWidgetItem* node);
     QTreeWidgetItem* lastChild(const QTreeWidgetItem* node) const; // nullptr without children
     void clearNodes();
+    // A node not yet in any tree, editable like the tree's own: for building a
+    // large tree apart and adding its roots at once (addTopLevelItems).
+    static QTreeWidgetItem* newNode(const QString& text);
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
@@ -38,7 +41,6 @@ signals:
     void changed(QTreeWidgetItem* node);
 
 private:
-    QTreeWidgetItem* newNode(const QString& text) const;
     static bool isBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
     bool m_readOnly = false;
 };

@@ -3,10 +3,13 @@
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
 #include "data/DAT.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "support/Fixture.h"
 #include "toolkit/Controls.h"
+#include "toolkit/DBChart.h"
 #include "toolkit/DataControls.h"
+#include "toolkit/RunTime.h"
 #include <QAction>
 #include <QPushButton>
 
@@ -84,4 +87,65 @@ TEST_F(AppTest, BookIssuedAtTheDeskShowsInTheCatalogueWindows) {
     EXPECT_EQ(scalar("select count(*) from DPEOPL").toInt(), 0);
     EXPECT_EQ(script->errors, QStringList{});
     peopl->close();
+}
+
+// A loan made at the desk is listed by the loan search and counted by its
+// chart, on its issue day and, once the book is back, on its return day. The
+// desk's statements go through QLB too, so the search result is gone after it.
+TEST_F(AppTest, LoanMadeAtTheDeskIsFoundByTheLoanSearchAndCountedByTheChart) {
+    BookRow book;
+    book.number = 7;
+    book.title = "Тихий Дон";
+    addBooks({book});
+    ReaderRow reader;
+    reader.number = 3;
+    reader.name = "Сидоров Пётр Ильич";
+    addReaders({reader});
+    fmain::main->show();
+    fmain::main->N2->trigger();
+    GIVE->SpinEdit1->setText("3");
+    GIVE->BitBtn4->click();
+    GIVE->SpinEdit3->setText("7");
+    GIVE->BitBtn5->click();
+    GIVE->BitBtn2->click();
+    GIVE->close();
+
+    const auto dayPoints = [] {
+        QList<std::pair<QDate, int>> points;
+        for (const QPointF& point : GIV->Series1->points())
+            points.append(
+                {QDateTime::fromMSecsSinceEpoch(qint64(point.x())).date(), int(point.y())});
+        return points;
+    };
+    const QList<std::pair<QDate, int>> todayOnce{{today(), 1}};
+    fmain::main->N8->trigger();
+    GIV->BTabControl1->clickTab(1);
+    GIV->BSpinEdit3->setText("7");
+    GIV->BSpinEdit4->setText("7");
+    GIV->BBitBtn3->click();
+    ASSERT_EQ(DataM->QLB->recordCount(), 1);
+    EXPECT_EQ(DataM->QLB->fieldByName("NUMBERP").asInteger(), 3);
+    EXPECT_EQ(DataM->QLB->fieldByName("DATAG").asDate(), today());
+    GIV->Dat1->setDate(today().addDays(-1));
+    GIV->BitBtn2->click();
+    EXPECT_EQ(dayPoints(), todayOnce);
+    GIV->close();
+
+    fmain::main->N2->trigger();
+    GIVE->SpeedButton2->click();
+    GIVE->SpinEdit1->setText("3");
+    GIVE->BitBtn4->click();
+    GIVE->BitBtn3->click();
+    GIVE->close();
+
+    fmain::main->N8->trigger();
+    EXPECT_EQ(GIV->DBGrid1->model()->rowCount(), 0);
+    EXPECT_TRUE(dayPoints().isEmpty());
+    GIV->TabC->clickTab(1);
+    GIV->Dat1->setDate(today().addDays(-1));
+    GIV->BitBtn2->click();
+    EXPECT_EQ(dayPoints(), todayOnce);
+    EXPECT_TRUE(script->messages.isEmpty());
+    EXPECT_TRUE(script->errors.isEmpty());
+    GIV->close();
 }

@@ -4,10 +4,14 @@
 #include "app/fmain.h"
 #include "app/usys.h"
 #include "catalogue/FBOOK.h"
+#include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
+#include "classification/FKLAS.h"
 #include "data/DatabaseError.h"
 #include "import/inputf.h"
+#include "lending/FGIV.h"
 #include "lending/FGIVE.h"
+#include "output/Freport.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
 #include <QApplication>
@@ -162,6 +166,18 @@ TEST_F(AppTest, ImportWindowIsCreatedAtStartAndPlacedOnTheWorkArea) {
     finp->close();
 }
 
+TEST_F(AppTest, LoanSearchIsPlacedOnTheWorkAreaAndShownModally) {
+    fmain::main->resize(900, 640);
+    fmain::main->show();
+    fmain::main->N8->trigger();
+    EXPECT_EQ(script->modals, QStringList{"GIV"});
+    const QRect panel = fmain::main->GradP1->geometry();
+    EXPECT_EQ(GIV->x(), panel.left());
+    EXPECT_EQ(GIV->y(), screenHeight() - panel.height() - panel.top());
+    EXPECT_EQ(GIV->size(), panel.size());
+    GIV->close();
+}
+
 TEST_F(AppTest, StorageAndSearchItemsShareOneBookWindow) {
     fmain::main->show();
     EXPECT_EQ(BOOK, nullptr);
@@ -192,6 +208,24 @@ TEST_F(AppTest, StorageAndSearchItemsShareOneReaderWindow) {
     peopl->close();
 }
 
+TEST_F(AppTest, StorageAndSearchItemsShareOneClassificationWindow) {
+    fmain::main->show();
+    EXPECT_EQ(KLAS, nullptr);
+    fmain::main->N10->trigger();
+    ASSERT_NE(KLAS, nullptr);
+    TKLAS* first = KLAS;
+    EXPECT_EQ(EditAllowed, 1);
+    EXPECT_TRUE(KLAS->SpeedButton1->isEnabled());
+    EXPECT_EQ(KLAS->geometry().width(), fmain::main->GradP1->width());
+    KLAS->BitBtn1Click();
+    fmain::main->N15->trigger();
+    EXPECT_EQ(KLAS, first);
+    EXPECT_EQ(EditAllowed, 0);
+    EXPECT_FALSE(KLAS->SpeedButton1->isEnabled());
+    EXPECT_EQ(script->modals, QStringList({"KLAS", "KLAS"}));
+    KLAS->BitBtn1Click();
+}
+
 TEST_F(AppTest, PrinterItemRunsThePrinterSetup) {
     fmain::main->N13->trigger();
     EXPECT_EQ(script->printerSetups, 1);
@@ -204,15 +238,15 @@ TEST_F(AppTest, HelpItemShowsTheHelpModally) {
     FormHelp->close();
 }
 
-TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
-    fmain::main->show();
-    for (QAction* item : {fmain::main->N10, fmain::main->N15, fmain::main->N17, fmain::main->N8,
-                          fmain::main->N19, fmain::main->N20})
-        item->trigger();
-    EXPECT_TRUE(script->modals.isEmpty());
-    EXPECT_TRUE(script->errors.isEmpty());
-    EXPECT_TRUE(script->messages.isEmpty());
-    EXPECT_TRUE(fmain::main->isVisible());
+// The dictionary is made at start-up and keeps its own place.
+TEST_F(AppTest, AttributesItemShowsTheDictionaryModallyWhereItStands) {
+    ASSERT_NE(SPRAV, nullptr);
+    fmain::main->N17->trigger();
+    EXPECT_EQ(script->modals, QStringList{"SPRAV"});
+    EXPECT_TRUE(SPRAV->isVisible());
+    EXPECT_EQ(SPRAV->geometry().size(), QSize(442, 306));
+    EXPECT_EQ(SPRAV->pos(), QPoint(188, 166));
+    SPRAV->close();
 }
 
 // Dialogs whose printer setup and modal showing fail, as a broken printer system would.
@@ -248,18 +282,23 @@ TEST(Start, FreshFolderGetsItsFoldersAndEveryWindowGoesAtTheEnd) {
     EXPECT_NE(fmain::main, nullptr);
     EXPECT_NE(DataM, nullptr);
     EXPECT_NE(GIVE, nullptr);
+    EXPECT_NE(GIV, nullptr);
     EXPECT_NE(FormHelp, nullptr);
+    EXPECT_NE(Report, nullptr);
     fmain::main->N7->trigger();
     fmain::main->N9->trigger();
+    fmain::main->N10->trigger();
+    QPointer<QWidget> classification = KLAS;
     QPointer<QWidget> book = BOOK;
     QPointer<QWidget> reader = peopl;
     QPointer<QWidget> desk = GIVE;
     destroyApplicationWindows();
-    for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)FormHelp,
-                            (void*)BOOK, (void*)peopl})
+    for (void* reference : {(void*)fmain::main, (void*)DataM, (void*)GIVE, (void*)GIV,
+                            (void*)FormHelp, (void*)Report, (void*)BOOK, (void*)peopl, (void*)KLAS})
         EXPECT_EQ(reference, nullptr);
     EXPECT_TRUE(book.isNull());
     EXPECT_TRUE(reader.isNull());
+    EXPECT_TRUE(classification.isNull());
     EXPECT_TRUE(desk.isNull());
     setDialogs(nullptr);
     QDir::setCurrent(previous);

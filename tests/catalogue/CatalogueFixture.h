@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/CatalogueForm.h"
 #include "data/DAT.h"
+#include "output/pr1.h"
 #include "tests/support/Fixture.h"
 #include "toolkit/RunTime.h"
 #include "toolkit/ScriptedDialogs.h"
@@ -17,9 +18,13 @@ protected:
     void SetUp() override {
         script = &installScriptedDialogs();
         WorkArea = {10, 20, 560, 1000};
+        // The print dialog lives for the whole run, as after start-up.
+        printDialog = std::make_unique<TFPRN>();
+        FPRN = printDialog.get();
     }
     void TearDown() override {
         window.reset();
+        printDialog.reset();
         setDialogs(nullptr);
         EditAllowed = 0;
         PrintKind = 0;
@@ -96,6 +101,7 @@ protected:
     TestLibrary library;
     ScriptedDialogs* script = nullptr;
     std::unique_ptr<Window> window;
+    std::unique_ptr<TFPRN> printDialog;
 };
 
 // The caption standing for an input.

@@ -170,6 +170,7 @@ TEST_F(BookWindow, FromTheSearchMenuThereIsNoEditSwitchAndF4DoesNothing) {
     EXPECT_GT(window->grid->width(), 0);
     press(Qt::Key_F6);
     EXPECT_EQ(PrintKind, 1);
+    EXPECT_EQ(script->modals.last(), "FPRN");
 }
 
 TEST_F(BookWindow, F4TwiceLeavesBrowseMode) {
@@ -459,10 +460,11 @@ TEST_F(BookWindow, ClosedInEditModeAndReopenedFromSearchOpensInBrowseMode) {
     EXPECT_FALSE(window->GB2->isEnabled());
 }
 
-TEST_F(BookWindow, PrintButtonSetsTheBookKind) {
+TEST_F(BookWindow, PrintButtonShowsThePrintDialogForBooks) {
     show(1);
     window->BitBtn12->click();
     EXPECT_EQ(PrintKind, 1);
+    EXPECT_EQ(script->modals, (QStringList{"BOOK", "FPRN"}));
 }
 
 TEST_F(BookWindow, DestroyingTheWindowForgetsIt) {

@@ -206,10 +206,11 @@ TEST_F(ReaderWindow, ActivationClosesTheLoanSearchAndKeepsTheStatusLine) {
     EXPECT_EQ(DataM->TSPR->filter(), "TYP=2");
 }
 
-TEST_F(ReaderWindow, PrintButtonSetsTheReaderKind) {
+TEST_F(ReaderWindow, PrintKeyShowsThePrintDialogForReaders) {
     show(0);
     press(Qt::Key_F6);
     EXPECT_EQ(PrintKind, 2);
+    EXPECT_EQ(script->modals, (QStringList{"peopl", "FPRN"}));
 }
 
 TEST_F(ReaderWindow, DestroyingTheWindowForgetsIt) {

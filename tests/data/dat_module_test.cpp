@@ -109,11 +109,11 @@ TEST(DataModule, ColumnTypesFollowTheirMeaning) {
     EXPECT_EQ(checked, special.size());
 }
 
-TEST(DataModule, RecordNumberColumnsAreIndexed) {
+TEST(DataModule, ColumnsThatStatementsFilterByAreIndexed) {
     const QHash<QString, QStringList> indexed{
         {"DBOOK", {"NUMBERB"}},
         {"DPEOPL", {"NUMBERP"}},
-        {"DGIVE", {"NUMBERG", "NUMBERB", "NUMBERP"}},
+        {"DGIVE", {"NUMBERG", "NUMBERB", "NUMBERP", "DATAG", "DATAT"}},
         {"DKPRZB", {}},
         {"DPRZ", {"KOD", "NUMBER"}},
         {"DLIST", {"NUMBER"}},

@@ -156,6 +156,23 @@ TEST_F(EngineTest, FieldsReadAsTheirTypes) {
     EXPECT_EQ(messageOf([&] { q->fieldByName("NOPE"); }), "Field 'NOPE' not found");
 }
 
+// Only the stored form "YYYY-MM-DD" of a real day reads as a date; other
+// text in a date column stays text.
+TEST_F(EngineTest, DateColumnsReadTheStoredFormAsADate) {
+    const QList<std::pair<QString, QVariant>> cases{
+        {"2024-02-29", QDate(2024, 2, 29)}, {"1999-12-31", QDate(1999, 12, 31)},
+        {"2023-02-29", "2023-02-29"},       {"2024-13-01", "2024-13-01"},
+        {"2024-1-05", "2024-1-05"},         {"2024-01-0x", "2024-01-0x"},
+        {"0000-01-01", "0000-01-01"}};
+    for (const auto& [stored, expected] : cases) {
+        exec("delete from BOOKS");
+        exec("insert into BOOKS values(1, 'x', '" + stored + "', 0, NULL)");
+        auto q = query("select DATAW from BOOKS");
+        q->open();
+        EXPECT_EQ(q->field(0).value(), expected) << stored.toStdString();
+    }
+}
+
 TEST_F(EngineTest, ComputedColumnsFollowTheirValues) {
     addBooks();
     EXPECT_EQ(scalarOf("select max(numberb) ff from BOOKS").toInt(), 3);

@@ -306,7 +306,8 @@ TEST_F(ImportWindowTest, ATableInOurOwnFormatIsImportedToo) {
         Database own;
         own.setDatabaseName("OWN");
         own.setStartFolder(other.path());
-        own.setTables({{"CATALOG", {{"NAME", FieldType::Text}, {"PAGES", FieldType::Integer}}}});
+        own.setTables(
+            {{"CATALOG", {{"NAME", FieldType::Text}, {"PAGES", FieldType::Integer}}, {}}});
         own.open();
         Query insert;
         insert.setDatabaseName("OWN");

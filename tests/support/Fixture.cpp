@@ -86,6 +86,16 @@ void addLoans(const QList<LoanRow>& rows) {
                });
 }
 
+void addListRows(const QList<ListRow>& rows) {
+    insertRows("insert into DLIST(TYP, NUMBER, KOD, NAME) values(:TYP, :NUM, :KOD, :NAM)", rows,
+               [](Query& q, const ListRow& row) {
+                   q.paramByName("TYP").setAsInteger(row.kind);
+                   q.paramByName("NUM").setAsInteger(row.number);
+                   setTextParam(q.paramByName("KOD"), row.code);
+                   setTextParam(q.paramByName("NAM"), row.name);
+               });
+}
+
 QVariant scalar(const QString& sql) {
     Query query;
     query.setDatabaseName(DataM->Database1->databaseName());

@@ -49,6 +49,14 @@ struct LoanRow {
     QString note;
 };
 
+// A row of the service list DLIST.
+struct ListRow {
+    int kind = 1; // TYP: 1 book, 2 reader
+    int number = 0;
+    QString code; // KOD
+    QString name; // NAME
+};
+
 class Param;
 
 // Sets a text parameter; empty text is stored as empty (NULL), as a user
@@ -59,6 +67,7 @@ void setTextParam(Param& param, const QString& text);
 void addBooks(const QList<BookRow>& rows);
 void addReaders(const QList<ReaderRow>& rows);
 void addLoans(const QList<LoanRow>& rows);
+void addListRows(const QList<ListRow>& rows);
 
 // First column of the first row of a statement run through DataM->Qd-like
 // scratch query of its own (does not disturb the data module's datasets).

@@ -3,8 +3,12 @@
 #include "toolkit/Form.h"
 #include "toolkit/Handlers.h"
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -168,6 +172,41 @@ TEST_F(ControlsTest, TabControlWrapsAndReportsOnlyChoices) {
     EXPECT_FALSE(buttons[4]->isChecked());
     tabs.resize(2000, 200);
     EXPECT_EQ(tabs.tabsHeight(), 2 + oneRow);
+}
+
+// The input left has had its exit when the change is told, so the change may
+// put the focus where it wants.
+TEST_F(ControlsTest, ChoosingATabTakesTheFocusBeforeTheChangeIsTold) {
+    Form window;
+    auto* tabs = new TabControl(&window);
+    tabs->setGeometry(0, 0, 200, 150);
+    tabs->addTab("Номер");
+    tabs->addTab("Код");
+    auto* input = new QLineEdit(tabs);
+    input->setGeometry(4, 60, 80, 22);
+    auto* button = new QPushButton("Поиск", tabs);
+    button->setGeometry(4, 100, 80, 22);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList steps;
+    onExit(input, &window, [&] {
+        steps << "exit";
+        button->setFocus();
+    });
+    onEvent(tabs, &TabControl::changed, &window, [&] {
+        steps << "changed";
+        input->setFocus();
+    });
+    // Pressed without the mouse (as accessibility tools press it) or chosen by clickTab.
+    input->setFocus();
+    tabs->findChildren<QToolButton*>()[1]->click();
+    EXPECT_EQ(steps, (QStringList{"exit", "changed"}));
+    EXPECT_EQ(QApplication::focusWidget(), input);
+    steps.clear();
+    tabs->clickTab(0);
+    EXPECT_EQ(steps, (QStringList{"exit", "changed"}));
+    EXPECT_EQ(QApplication::focusWidget(), input);
 }
 
 TEST_F(ControlsTest, RadioGroupChoosesOneAndReportsClicks) {

@@ -6,6 +6,7 @@
 #include "toolkit/DataControls.h"
 #include "toolkit/DatasetModel.h"
 #include "toolkit/Form.h"
+#include "toolkit/RunTime.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
@@ -276,6 +277,79 @@ TEST_F(GridTest, InsertKeyInsertsInAWritableGrid) {
     EXPECT_EQ(table.state(), DatasetState::Browse);
 }
 
+// A writable grid without width moves through the rows and takes nothing else.
+TEST_F(GridTest, AGridWithoutWidthOnlyMovesThroughTheRows) {
+    auto* other = create<QLineEdit>(&window, "Other");
+    other->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->resize(0, 200);
+    EXPECT_FALSE(grid->focusPolicy() & Qt::TabFocus);
+    grid->setFocus();
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+    for (const int key : {Qt::Key_Right, Qt::Key_Z, Qt::Key_B, Qt::Key_Insert, Qt::Key_F2})
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(script->confirmations.isEmpty());
+    EXPECT_EQ(table.recNo(), 0);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(table.recNo(), 2);
+    EXPECT_EQ(table.state(), DatasetState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(table.recNo(), 1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    EXPECT_EQ(stored("select count(*) from TBOOK where NAMEB='Букварь'").toInt(), 1);
+
+    // Given its width again, it edits as before.
+    grid->resize(400, 200);
+    EXPECT_TRUE(grid->focusPolicy() & Qt::TabFocus);
+    grid->setFocus();
+    EXPECT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
+}
+
+TEST_F(GridTest, LosingItsWidthClosesTheOpenEditor) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, "!", Qt::NoModifier);
+    grid->resize(0, 200);
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(table.fieldByName("NAMEB").asString(), "Букварь!");
+    EXPECT_TRUE(script->errors.isEmpty());
+}
+
+TEST_F(GridTest, TheEditorsTextIsWrittenOnRequestOrRefused) {
+    EXPECT_TRUE(grid->writeEditorText()); // no editor: nothing to write
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setReadOnly(false);
+    grid->setEditing(true);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1x"); // no number
+    EXPECT_FALSE(grid->writeEditorText());
+    EXPECT_EQ(script->errors.size(), 1);
+    EXPECT_EQ(table.fieldByName("NUMBERB").asInteger(), 1);
+    editor->setText("12");
+    EXPECT_TRUE(grid->writeEditorText());
+    EXPECT_EQ(table.fieldByName("NUMBERB").asInteger(), 12);
+    EXPECT_EQ(script->errors.size(), 1);
+}
+
 class FieldControlsTest : public DataControlsTest {
 protected:
     void SetUp() override {
@@ -356,6 +430,21 @@ TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
     name->setFocus();
     EXPECT_EQ(script->errors.size(), 1);
     EXPECT_EQ(table.fieldByName("DATAW").asDate(), QDate(2024, 2, 11));
+    // Still no date: it stays pending, and writing it is refused again.
+    EXPECT_EQ(date->text(), "99");
+    EXPECT_THROW(date->writePendingText(), DatabaseError);
+    // Cancelling the edit shows the stored date and forgets the text.
+    table.cancel();
+    EXPECT_EQ(date->text(), shortDate(QDate(2024, 1, 10)));
+    EXPECT_NO_THROW(date->writePendingText());
+}
+
+TEST_F(FieldControlsTest, TabInAMemoMovesOnWithoutEditing) {
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), memo);
+    EXPECT_EQ(memo->toPlainText(), "Азбука");
+    EXPECT_EQ(table.state(), DatasetState::Browse);
 }
 
 TEST_F(FieldControlsTest, ReadOnlyControlsAndUnmodifiableDatasetsTakeNoTyping) {

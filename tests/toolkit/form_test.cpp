@@ -1,4 +1,5 @@
 #include "ToolkitTest.h"
+#include "tests/support/ContextMenu.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -151,16 +153,23 @@ TEST_F(FormTest, ARightClickAnywhereOpensThePopupMenu) {
     auto* label = create<QLabel>(&window, "Label1", "Номер");
     window.layout()->addWidget(label);
     showActive();
-    QWidget* opened = nullptr;
-    QTimer::singleShot(0, [&] {
-        opened = QApplication::activePopupWidget();
-        if (opened)
-            opened->close();
-    });
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
-                            label->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(label, &click);
-    EXPECT_EQ(opened, window.popupMenu());
+    EXPECT_EQ(menuOpenedOver(label), window.popupMenu());
+}
+
+TEST_F(FormTest, ARightClickOverAnInputOpensTheWindowsMenu) {
+    window.addPopupItem("N2", "Редакция", QKeySequence(Qt::Key_F4), [] {});
+    auto* memo = create<QPlainTextEdit>(&window, "DBMemo1");
+    window.layout()->addWidget(memo);
+    showActive();
+    EXPECT_EQ(menuOpenedOver(edit), window.popupMenu());
+    EXPECT_EQ(menuOpenedOver(memo->viewport()), window.popupMenu());
+}
+
+TEST_F(FormTest, WithoutPopupItemsAnInputKeepsItsOwnMenu) {
+    showActive();
+    QWidget* opened = menuOpenedOver(edit);
+    EXPECT_NE(opened, nullptr);
+    EXPECT_NE(opened, window.popupMenu());
 }
 
 TEST_F(FormTest, TheRealModalShowingEndsWhenTheWindowCloses) {

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line asks of the program. Without arguments it starts in
+// the current folder, as always.
+//   --folder DIR    the start folder (created when missing; "~/" is the home folder)
+//   --backup FILE   write a snapshot of the library in the start folder, then end
+//   --restore FILE  rebuild the start folder from a snapshot, then end
+//   --force         let --restore replace a library that holds books
+struct CommandLine {
+    QString folder;
+    QString backupFile; // absolute, resolved against the folder the program was started in
+    QString restoreFile;
+    bool force = false;
+    QString error; // a usage error to report instead of doing anything
+
+    bool runsCommand() const { return !backupFile.isEmpty() || !restoreFile.isEmpty(); }
+};
+
+CommandLine parseCommandLine(const QStringList& arguments); // without the program's own name
+
+// Makes the start folder the current folder; false with a message on stderr.
+bool enterStartFolder(const CommandLine& command);
+
+// Runs --backup or --restore in the current folder; the process's exit code.
+int runCommand(const CommandLine& command);

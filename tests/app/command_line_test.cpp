@@ -1,0 +1,39 @@
+#include "app/CommandLine.h"
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    QStringList arguments;
+    bool valid;
+    bool runsCommand;
+};
+
+class CommandLineCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineCases, AreReadOrRefused) {
+    const CommandLine command = parseCommandLine(GetParam().arguments);
+    EXPECT_EQ(command.error.isEmpty(), GetParam().valid) << command.error.toStdString();
+    if (GetParam().valid) {
+        EXPECT_EQ(command.runsCommand(), GetParam().runsCommand);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CommandLineCases,
+    ::testing::Values(Case{{}, true, false}, Case{{"-platform", "offscreen"}, true, false},
+                      Case{{"--folder", "/tmp/x"}, true, false},
+                      Case{{"--backup", "a.orna"}, true, true},
+                      Case{{"--restore", "a.orna", "--force", "--folder", "x"}, true, true},
+                      Case{{"--backup"}, false, false}, Case{{"--force"}, false, false},
+                      Case{{"--backup", "a", "--restore", "b"}, false, false},
+                      Case{{"--bakup", "a"}, false, false}));
+
+TEST(CommandLine, FilesResolveAgainstTheFolderTheProgramStartedIn) {
+    const CommandLine command = parseCommandLine({"--folder", "/elsewhere", "--backup", "a.orna"});
+    EXPECT_EQ(command.backupFile, QDir::current().filePath("a.orna"));
+    EXPECT_EQ(command.folder, "/elsewhere");
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "data/Backup.h"
+#include "data/DAT.h"
+#include "data/Database.h"
+#include "data/DatabaseError.h"
+#include "support/Fixture.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// Every row of a table file, as text, in storage order.
+QStringList rowsOf(const QString& file, const QString& table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table).toUtf8(), -1, &statement, nullptr);
+    QStringList rows;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList values;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            values << QString::number(sqlite3_column_type(statement, i)) + ':' +
+                          QString::fromUtf8(
+                              reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+        rows << values.join('|');
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+int count(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8(), -1, &statement, nullptr);
+    const int result =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+void run(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8(), &db);
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A book marked with a loan number exactly while that loan is open.
+int brokenMarks(const QString& snapshot) {
+    return count(snapshot, "SELECT (SELECT count(*) FROM DBOOK b WHERE b.NUMBERG <> 0 AND NOT "
+                           "EXISTS (SELECT 1 FROM DGIVE g WHERE g.NUMBERG = b.NUMBERG AND "
+                           "g.NUMBERB = b.NUMBERB AND g.STATUS)) + (SELECT count(*) FROM DGIVE g "
+                           "WHERE g.STATUS AND NOT EXISTS (SELECT 1 FROM DBOOK b WHERE "
+                           "b.NUMBERB = g.NUMBERB AND b.NUMBERG = g.NUMBERG))");
+}
+
+// A second program at a desk, over the same connection layout as the
+// program's own: issues and takes back books 1..20 to reader 1, each issue
+// and each return one write transaction over both files.
+[[noreturn]] void deskLoop(const QString& startFolder) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Database desk;
+    desk.setStartFolder(startFolder);
+    desk.setTables(libraryTables());
+    desk.open();
+    sqlite3* db = desk.handle();
+    sqlite3_busy_timeout(db, 10000);
+    for (int i = 0;; ++i) {
+        const QString book = QString::number(i % 20 + 1);
+        const QString step =
+            "BEGIN IMMEDIATE;"
+            "INSERT INTO DGIVE SELECT (SELECT coalesce(max(NUMBERG), 0) + 1 FROM DGIVE), " +
+            book +
+            ", 1, '2024-01-01', NULL, 1, '' WHERE (SELECT NUMBERG FROM DBOOK WHERE NUMBERB = " +
+            book +
+            ") = 0;"
+            "UPDATE DBOOK SET NUMBERG = CASE NUMBERG WHEN 0 THEN (SELECT max(NUMBERG) FROM DGIVE) "
+            "ELSE 0 END WHERE NUMBERB = " +
+            book +
+            ";"
+            "UPDATE DGIVE SET STATUS = 0, DATAT = '2024-01-02' WHERE NUMBERB = " +
+            book + " AND STATUS AND NUMBERG <> (SELECT NUMBERG FROM DBOOK WHERE NUMBERB = " + book +
+            ");"
+            "COMMIT;";
+        if (sqlite3_exec(db, step.toUtf8(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QList<BookRow> books(20);
+        for (int n = 1; n <= 20; ++n) {
+            books[n - 1].number = n;
+            books[n - 1].title = QString("Книга %1").arg(n);
+            books[n - 1].annotation = "a\r\nb";
+        }
+        books[4].loan = 1;
+        addBooks(books);
+        ReaderRow reader;
+        reader.number = 1;
+        reader.tabNumber = "0042";
+        reader.name = "Иванов";
+        reader.entered = QDate(2024, 1, 1);
+        addReaders({reader});
+        LoanRow loan;
+        loan.number = 1;
+        loan.book = 5;
+        loan.reader = 1;
+        loan.issued = QDate(2024, 3, 1);
+        loan.note = "x";
+        addLoans({loan});
+        writeFile(library.folder() + "/clas/УДК.lbr", "A\r\n\tB\r\n");
+        writeFile(library.folder() + "/rep/books.rpt", QByteArray("x\r\n\xC0\r\n", 6));
+        snapshot = elsewhere.filePath("library.orna");
+    }
+
+    QString dataFile(const QString& folder, const QString& table) const {
+        return folder + "/dat/" + table + ".db";
+    }
+
+    TestLibrary library;
+    QTemporaryDir elsewhere;
+    QString snapshot;
+};
+
+TEST_F(Backup, RestoreReproducesEveryRowAndFile) {
+    backupLibrary(library.folder(), snapshot);
+    EXPECT_EQ(count(snapshot, "PRAGMA integrity_check"), 0); // "ok" reads as 0
+    QTemporaryDir target;
+    restoreLibrary(snapshot, target.path(), false);
+    for (const TableDef& table : libraryTables())
+        EXPECT_EQ(rowsOf(dataFile(target.path(), table.name), table.name),
+                  rowsOf(dataFile(library.folder(), table.name), table.name))
+            << table.name.toStdString();
+    for (const QString file : {"/clas/УДК.lbr", "/rep/books.rpt"})
+        EXPECT_EQ(readAll(target.path() + file), readAll(library.folder() + file));
+    EXPECT_FALSE(QFileInfo::exists(target.path() + "/dat.restoring"));
+}
+
+TEST_F(Backup, RestoreReplacesALibraryWithBooksOnlyWhenForced) {
+    backupLibrary(library.folder(), snapshot);
+    QTemporaryDir target;
+    restoreLibrary(snapshot, target.path(), false);
+    run(dataFile(target.path(), "DBOOK"), "DELETE FROM DBOOK WHERE NUMBERB > 1");
+
+    EXPECT_THROW(restoreLibrary(snapshot, target.path(), false), DatabaseError);
+    EXPECT_EQ(count(dataFile(target.path(), "DBOOK"), "SELECT count(*) FROM DBOOK"), 1);
+
+    restoreLibrary(snapshot, target.path(), true);
+    EXPECT_EQ(count(dataFile(target.path(), "DBOOK"), "SELECT count(*) FROM DBOOK"), 20);
+    EXPECT_EQ(count(target.path() + "/dat.before-restore/DBOOK.db", "SELECT count(*) FROM DBOOK"),
+              1);
+}
+
+TEST_F(Backup, AForeignOrDamagedFileIsRefusedAndNothingIsWritten) {
+    backupLibrary(library.folder(), snapshot);
+    const QByteArray good = readAll(snapshot);
+    const QString bad = elsewhere.filePath("bad.orna");
+    auto copyThen = [&](const QString& sql) {
+        QFile::remove(bad);
+        QFile::copy(snapshot, bad);
+        run(bad, sql);
+    };
+    const QList<std::function<void()>> damages = {
+        [&] { writeFile(bad, "not a database at all, just text"); },
+        [&] { writeFile(bad, good.left(good.size() / 2)); },
+        [&] { copyThen("DROP TABLE DPRZ"); },
+        [&] { copyThen("ALTER TABLE DBOOK DROP COLUMN KODM"); },
+        [&] { copyThen("DROP TABLE ORNA_FILES"); },
+        [&] { copyThen("INSERT INTO ORNA_FILES VALUES ('clas/../../escape.lbr', x'00')"); },
+        [&] { copyThen("INSERT INTO ORNA_FILES VALUES ('/tmp/escape.lbr', x'00')"); },
+    };
+    for (int i = 0; i < damages.size(); ++i) {
+        damages[i]();
+        QTemporaryDir target;
+        EXPECT_THROW(restoreLibrary(bad, target.path(), true), DatabaseError) << "damage " << i;
+        EXPECT_TRUE(QDir(target.path()).isEmpty()) << "damage " << i;
+    }
+    EXPECT_THROW(restoreLibrary(elsewhere.filePath("missing.orna"), elsewhere.path(), true),
+                 DatabaseError);
+}
+
+TEST_F(Backup, ASnapshotTakenWhileADeskIsLendingHoldsWholeLoans) {
+    DataM->Database1->close();
+    const pid_t desk = fork();
+    ASSERT_GE(desk, 0);
+    if (desk == 0)
+        deskLoop(library.folder());
+    const std::unique_ptr<void, std::function<void(void*)>> stopDesk(&snapshot, [desk](void*) {
+        kill(desk, SIGKILL);
+        waitpid(desk, nullptr, 0);
+    });
+    for (int round = 0; round < 8; ++round) {
+        usleep(20000);
+        ASSERT_NO_THROW(backupLibrary(library.folder(), snapshot)) << "round " << round;
+        EXPECT_EQ(brokenMarks(snapshot), 0) << "round " << round;
+    }
+    EXPECT_GT(count(snapshot, "SELECT count(*) FROM DGIVE"), 1); // the desk did lend meanwhile
+}
+
+} // namespace
