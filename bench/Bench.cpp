@@ -49,15 +49,22 @@ void check(bool ok, const std::string& what) {
 }
 
 DirectConnection::DirectConnection() {
-    if (sqlite3_open(":memory:", &m_db) != SQLITE_OK)
+    // The program's durability: a real main file (SQLite's super-journal then
+    // commits the attached files together), a rollback journal and full syncs.
+    const QString start = DataM->Database1->startFolder();
+    if (sqlite3_open((start + "/direct.main").toUtf8().constData(), &m_db) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(m_db));
+    exec("PRAGMA main.journal_mode=TRUNCATE");
+    exec("PRAGMA main.synchronous=FULL");
+    sqlite3_busy_timeout(m_db, 5000);
     const QString folder = DataM->Database1->dataDirectory();
     for (const TableDef& table : DataM->Database1->tables()) {
         const QByteArray sql = "ATTACH DATABASE '" +
                                (folder + '/' + table.name + ".db").toUtf8().replace("'", "''") +
                                "' AS " + table.name.toUtf8();
         exec(sql.constData());
-        exec(("PRAGMA " + table.name.toUtf8() + ".synchronous=NORMAL").constData());
+        exec(("PRAGMA " + table.name.toUtf8() + ".journal_mode=TRUNCATE").constData());
+        exec(("PRAGMA " + table.name.toUtf8() + ".synchronous=FULL").constData());
     }
 }
 

@@ -42,8 +42,9 @@ void check(bool ok, const std::string& what);
 
 // A plain SQLite connection over the library's table files, as SQLite is used
 // without this program: every table file attached under its table's name (so
-// the program's plain table names work), SQLite's own LIKE,
-// synchronous=NORMAL like the program's.
+// the program's plain table names work), SQLite's own LIKE, and the
+// program's durability: a real main file, journal_mode=TRUNCATE and
+// synchronous=FULL on every file.
 class DirectConnection {
 public:
     DirectConnection();

@@ -33,6 +33,8 @@ const char* const InsertLoanSql = "insert into dgive(NUMBERG,NUMBERB,NUMBERP,DAT
 const char* const MarkBookSql = "UPDATE dbook SET NUMBERG=:N1 WHERE NUMBERB=:N0";
 const char* const CloseLoanSql = "UPDATE dgive SET STATUS=FALSE, DATAT=:N2 WHERE NUMBERG=:N1";
 const char* const ClearMarkSql = "UPDATE dbook SET NUMBERG=0 WHERE NUMBERB=:N0";
+const char* const LoanOpenSql = "SELECT COUNT(*) D FROM DGIVE WHERE NUMBERG=:N1 AND STATUS=TRUE";
+const char* const BookMarkedSql = "SELECT COUNT(*) D FROM DBOOK WHERE NUMBERB=:N0 AND NUMBERG=:N1";
 
 using Value = std::variant<int, QString>;
 struct Bound {
@@ -81,11 +83,12 @@ void lookUpDirect(DirectConnection& direct, int reader) {
     run(direct, LoansSql, {{":P", reader}});
 }
 
+// As the desk: the checks and the writes in one write transaction taken first.
 void issueDirect(DirectConnection& direct, int reader, int book) {
+    direct.exec("BEGIN IMMEDIATE");
     const int loan = int(run(direct, LastLoanSql)) + 1;
     check(run(direct, BookOnShelfSql, {{":B", book}}) == 1, "book not on the shelf");
     check(run(direct, ReaderCountSql, {{":P", reader}}) == 1, "no such reader");
-    direct.exec("BEGIN");
     run(direct, InsertLoanSql,
         {{":NUMG", loan},
          {":NUMB", book},
@@ -99,7 +102,9 @@ void issueDirect(DirectConnection& direct, int reader, int book) {
 }
 
 void returnDirect(DirectConnection& direct, int reader, int loan, int book) {
-    direct.exec("BEGIN");
+    direct.exec("BEGIN IMMEDIATE");
+    check(run(direct, LoanOpenSql, {{":N1", loan}}) == 1, "loan closed already");
+    check(run(direct, BookMarkedSql, {{":N0", book}, {":N1", loan}}) == 1, "book not marked");
     run(direct, CloseLoanSql, {{":N2", todayIso()}, {":N1", loan}});
     run(direct, ClearMarkSql, {{":N0", book}});
     direct.exec("COMMIT");
@@ -239,12 +244,12 @@ const bool registered =
     addMeasurement({"desk reader look-up with the loan list", 3,
                     [] { return figures().desk.lookUp / figures().sqlite.lookUp; }}) &&
     addMeasurement(
-        {"desk issue", 3, [] { return figures().desk.issue / figures().sqlite.issue; }}) &&
+        {"desk issue", 1.5, [] { return figures().desk.issue / figures().sqlite.issue; }}) &&
     addMeasurement(
-        {"desk return", 3, [] { return figures().desk.giveBack / figures().sqlite.giveBack; }}) &&
+        {"desk return", 1.5, [] { return figures().desk.giveBack / figures().sqlite.giveBack; }}) &&
     addMeasurement({"desk reader look-up with the loan list", 5,
                     [] { return figures().desk.lookUp * 1e3; }, "ms"}) &&
-    addMeasurement({"desk issue", 5, [] { return figures().desk.issue * 1e3; }, "ms"}) &&
-    addMeasurement({"desk return", 5, [] { return figures().desk.giveBack * 1e3; }, "ms"});
+    addMeasurement({"desk issue", 10, [] { return figures().desk.issue * 1e3; }, "ms"}) &&
+    addMeasurement({"desk return", 10, [] { return figures().desk.giveBack * 1e3; }, "ms"});
 
 } // namespace

@@ -348,6 +348,21 @@ void CatalogueForm::numberNewRecord(Dataset& record, const QString& largestNumbe
     qd.close();
     record.fieldByName(m_kind.numberColumn).setAsInteger(largest + 1);
     record.fieldByName("dataw").setAsDateTime(now());
+    // Another program on the same folder may have stored that number since:
+    // the row then takes the next free one, read again in the transaction
+    // that stores it.
+    record.beforePost = [this, largestNumberStatement](Dataset& row) {
+        if (row.state() != DatasetState::Insert)
+            return;
+        Query& again = *DataM->Qd;
+        again.setSql(largestNumberStatement);
+        again.open();
+        const int largestNow = again.fieldByName("ff").asInteger();
+        again.close();
+        Field& number = row.fieldByName(m_kind.numberColumn);
+        if (number.asInteger() <= largestNow)
+            number.setAsInteger(largestNow + 1);
+    };
 }
 
 void CatalogueForm::editModeSwitched(bool) {}

@@ -2,12 +2,15 @@
 #include "data/DatabaseError.h"
 #include "data/KeySequence.h"
 #include "data/Like.h"
+#include "data/ResultSet.h"
 #include "data/Sqlite.h"
 #include "data/StatementCache.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,50 @@ QByteArray utf8(const QString& text) {
     return text.toUtf8();
 }
 
+// The main database: holds no table, so SQLite's super-journal can commit
+// the attached table files together (see Database.h).
+const char* const MainFile = "ORNA.main";
+
+// SQLite's unix file layer refuses paths longer than this (journal suffix included).
+const int SqlitePathLimit = 512;
+const int LongestSuffix = 24; // "-journal", "-mj" + 8 hex digits, with room
+
+bool isSeparator(QChar c) {
+    return c == '/' || c == '\\';
+}
+
+// The length of prefix at the start of path, its separators written either
+// way, its other characters as they stand; -1 when path does not start so.
+qsizetype prefixEnd(const QString& path, const QString& prefix) {
+    if (prefix.isEmpty() || path.size() < prefix.size())
+        return -1;
+    for (qsizetype k = 0; k < prefix.size(); ++k) {
+        if (isSeparator(path[k]) && isSeparator(prefix[k]))
+            continue;
+        if (path[k] != prefix[k])
+            return -1;
+    }
+    if (path.size() > prefix.size() && !isSeparator(path[prefix.size()]))
+        return -1;
+    return prefix.size();
+}
+
+QString separatorsToSlash(QString path) {
+    path.replace('\\', '/');
+    return path;
+}
+
+// A folder that exists is the data directory only if it is the same folder
+// on disk: a "DAT" beside "dat" is another folder. A name that exists in no
+// case as written is matched without regard to case, as file names are.
+bool sameFolder(const QString& folder, const QString& dataDirectory) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical == QFileInfo(dataDirectory).canonicalFilePath();
+    return QDir::cleanPath(folder).compare(QDir::cleanPath(dataDirectory), Qt::CaseInsensitive) ==
+           0;
+}
+
 } // namespace
 
 struct Database::Impl {
@@ -64,6 +111,7 @@ struct Database::Impl {
     QString startFolder = QDir::currentPath();
     QList<TableDef> tables;
     StatementCache statements;
+    int busyTimeout = 5000;
 
     struct Foreign {
         QString schema;
@@ -71,18 +119,28 @@ struct Database::Impl {
         int users = 0;
     };
     QHash<QString, Foreign> foreign; // by absolute file path
+    QStringList detachDue;           // released inside a transaction
     int foreignCount = 0;
 
+    // Executions of the batches since their transaction's last commit, kept
+    // to be run again one by one should that commit fail.
+    struct Execution {
+        sqlite3_stmt* statement;
+        std::vector<QVariant> values;
+    };
     int batchUsers = 0;
-    bool batchTransaction = false; // the open transaction was begun for batches
-    bool batchCommitDue = false;   // asked for while a scope inside it was open
-    int explicitDepth = 0;
+    bool batchTransaction = false; // the open transaction belongs to the batches
+    std::vector<Execution> executions;
+    int scopeDepth = 0;
 
     bool inTransaction() const { return db && !sqlite3_get_autocommit(db); }
     void attachTable(const TableDef& table, const QString& folder);
     void attachFile(const QString& file, const QString& schema);
-    void commitBatchTransaction();
-    void endScope() noexcept;
+    void useRollbackJournal(const QString& schema);
+    void storeEmptyTextAsNull(const TableDef& table);
+    void commitBatches();
+    void runExecutionsAgain(const DatabaseError& failure);
+    void afterTransaction() noexcept;
 };
 
 void Database::Impl::attachFile(const QString& file, const QString& schema) {
@@ -91,14 +149,63 @@ void Database::Impl::attachFile(const QString& file, const QString& schema) {
     attach.step();
 }
 
+// A file an earlier version left in WAL mode goes back to the rollback
+// journal; SQLite does that only while no other connection has the file open.
+void Database::Impl::useRollbackJournal(const QString& schema) {
+    const QByteArray quoted = utf8(quoteIdentifier(schema));
+    try {
+        execSql(db, "PRAGMA " + quoted + ".journal_mode=TRUNCATE");
+    } catch (const DatabaseError& error) {
+        throw DatabaseError("Cannot switch " + schema +
+                                " from WAL to a rollback journal while another program "
+                                "has it open: " +
+                                error.message(),
+                            error.code(), error.extendedCode());
+    }
+    Statement mode(db, "PRAGMA " + quoted + ".journal_mode");
+    mode.step();
+    const QString current =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)));
+    if (current.compare("truncate", Qt::CaseInsensitive) != 0)
+        throw DatabaseError("Cannot switch " + schema + " to a rollback journal (journal mode " +
+                            current + "); another program may have it open in WAL mode");
+    execSql(db, "PRAGMA " + quoted + ".synchronous=FULL");
+}
+
+// Empty text is stored as NULL everywhere (fields and parameters alike); a
+// file written by an earlier version, which stored '' from parameters, is
+// brought to that form once, marked by its user_version.
+void Database::Impl::storeEmptyTextAsNull(const TableDef& table) {
+    const QString schema = quoteIdentifier(table.name);
+    Statement version(db, utf8("PRAGMA " + schema + ".user_version"));
+    version.step();
+    if (sqlite3_column_int(version.get(), 0) >= 1)
+        return;
+    version.finalize();
+    execSql(db, "BEGIN IMMEDIATE");
+    try {
+        for (const ColumnDef& column : table.columns) {
+            if (column.type != FieldType::Text && column.type != FieldType::Memo)
+                continue;
+            const QString quoted = quoteIdentifier(column.name);
+            execSql(db, utf8("UPDATE " + schema + '.' + schema + " SET " + quoted + "=NULL WHERE " +
+                             quoted + "=''"));
+        }
+        execSql(db, utf8("PRAGMA " + schema + ".user_version=1"));
+        execSql(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void Database::Impl::attachTable(const TableDef& table, const QString& folder) {
     QString file = existingFile(folder, table.name + ".db");
     if (file.isEmpty())
         file = QDir(folder).filePath(table.name + ".db");
     const QString schema = quoteIdentifier(table.name);
     attachFile(file, table.name);
-    execSql(db, utf8("PRAGMA " + schema + ".journal_mode=WAL"));
-    execSql(db, utf8("PRAGMA " + schema + ".synchronous=NORMAL"));
+    useRollbackJournal(table.name);
 
     QStringList columns;
     for (const ColumnDef& column : table.columns)
@@ -110,32 +217,60 @@ void Database::Impl::attachTable(const TableDef& table, const QString& folder) {
         execSql(db, utf8("CREATE INDEX IF NOT EXISTS " + schema + '.' +
                          quoteIdentifier(table.name + '_' + column) + " ON " + schema + " (" +
                          quoteIdentifier(column) + ')'));
+    storeEmptyTextAsNull(table);
 }
 
-// A scope begun inside the batch's transaction is a savepoint of it: the
-// commit waits until the outermost such scope has ended (endScope).
-void Database::Impl::commitBatchTransaction() {
+// Commits the batches' own transaction. Should the commit fail, what it
+// held is run again row by row (runExecutionsAgain).
+void Database::Impl::commitBatches() {
     if (!batchTransaction)
         return;
-    if (explicitDepth > 0) {
-        batchCommitDue = true;
+    batchTransaction = false;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        executions.clear();
+        afterTransaction();
         return;
     }
-    if (inTransaction())
-        execSql(db, "COMMIT");
-    batchTransaction = false;
-    batchCommitDue = false;
+    const DatabaseError failure(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db),
+                                sqlite3_extended_errcode(db));
+    if (inTransaction()) // a busy file leaves the transaction open
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    afterTransaction();
+    runExecutionsAgain(failure);
 }
 
-void Database::Impl::endScope() noexcept {
-    --explicitDepth;
-    if (explicitDepth > 0 || !batchCommitDue)
-        return;
-    // Should the commit fail, the batch's transaction stays open and due.
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || !inTransaction()) {
-        batchTransaction = false;
-        batchCommitDue = false;
+// Each execution alone, in its own transaction, up to the first that fails,
+// whose error is thrown; when all are stored, the failed commit cost nothing.
+void Database::Impl::runExecutionsAgain(const DatabaseError& failure) {
+    std::vector<Execution> pending = std::move(executions);
+    executions.clear();
+    if (pending.empty())
+        throw failure;
+    for (const Execution& execution : pending) {
+        sqlite3_reset(execution.statement);
+        sqlite3_clear_bindings(execution.statement);
+        for (size_t i = 0; i < execution.values.size(); ++i)
+            bindValue(execution.statement, int(i + 1), execution.values[i]);
+        int rc;
+        while ((rc = sqlite3_step(execution.statement)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db),
+                                      sqlite3_extended_errcode(db));
+            sqlite3_reset(execution.statement);
+            throw error;
+        }
+        sqlite3_reset(execution.statement);
     }
+}
+
+// Foreign files released inside the transaction can be detached now.
+void Database::Impl::afterTransaction() noexcept {
+    if (inTransaction())
+        return;
+    for (const QString& schema : std::exchange(detachDue, {}))
+        sqlite3_exec(db, utf8("DETACH DATABASE " + quoteIdentifier(schema)).constData(), nullptr,
+                     nullptr, nullptr);
 }
 
 Database::Database(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
@@ -191,23 +326,44 @@ const TableDef* Database::tableDef(const QString& name) const {
     return nullptr;
 }
 
+void Database::setBusyTimeout(int milliseconds) {
+    d->busyTimeout = milliseconds;
+    if (d->db)
+        sqlite3_busy_timeout(d->db, milliseconds);
+}
+
 void Database::open() {
     if (d->db)
         return;
     const QString folder = dataDirectory();
+    qsizetype longestName = qstrlen(MainFile);
+    for (const TableDef& table : d->tables)
+        longestName = qMax(longestName, table.name.size() + 3);
+    const qsizetype pathLength = QDir(folder).absolutePath().toUtf8().size() + 1 + longestName;
+    if (pathLength + LongestSuffix > SqlitePathLimit)
+        throw DatabaseError(
+            QString("Путь к папке данных %1 слишком длинный: SQLite открывает файлы "
+                    "по пути не длиннее %2 байт. Перенесите программу в папку с "
+                    "более коротким путём.")
+                .arg(QDir::toNativeSeparators(folder))
+                .arg(SqlitePathLimit - LongestSuffix - longestName - 1));
     if (!QDir().mkpath(folder))
         throw DatabaseError("Cannot create directory " + QDir::toNativeSeparators(folder));
-    // The main database is scratch memory; every table lives in its own attached file.
-    if (sqlite3_open_v2(":memory:", &d->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+    const QByteArray mainFile = utf8(QDir(folder).absoluteFilePath(MainFile));
+    if (sqlite3_open_v2(mainFile.constData(), &d->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                             SQLITE_OPEN_NOMUTEX, // one thread uses it
                         nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
-        close();
-        throw DatabaseError(message);
+        const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(d->db)), sqlite3_errcode(d->db),
+                                  sqlite3_extended_errcode(d->db));
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw error;
     }
     try {
-        sqlite3_busy_timeout(d->db, 2000);
+        sqlite3_busy_timeout(d->db, d->busyTimeout);
+        execSql(d->db, "PRAGMA main.journal_mode=TRUNCATE");
+        execSql(d->db, "PRAGMA main.synchronous=FULL");
         registerLike(d->db);
         for (const TableDef& table : d->tables)
             d->attachTable(table, folder);
@@ -219,20 +375,30 @@ void Database::open() {
     }
 }
 
+// An open scope is rolled back: its owner never committed it. The batches'
+// own transaction holds rows they promised to keep, and is committed.
 void Database::close() {
     if (!d->db)
         return;
+    if (d->scopeDepth > 0) {
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->batchTransaction = false;
+    }
+    try {
+        d->commitBatches();
+    } catch (const DatabaseError&) {
+        // Nobody to tell while closing: the rows that could be stored are.
+    }
     d->statements.clear();
-    if (d->inTransaction())
-        sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
     // close_v2: statements still held by datasets are finalised later.
     sqlite3_close_v2(d->db);
     d->db = nullptr;
     d->foreign.clear();
+    d->detachDue.clear();
     d->batchUsers = 0;
     d->batchTransaction = false;
-    d->batchCommitDue = false;
-    d->explicitDepth = 0;
+    d->executions.clear();
+    d->scopeDepth = 0;
 }
 
 bool Database::connected() const {
@@ -259,22 +425,53 @@ Database* Database::find(const QString& nameOrAlias) {
     return nullptr;
 }
 
+QString Database::resolvePath(const QString& path) const {
+    const QString data = dataDirectory();
+    QString file;
+    if (const qsizetype end = prefixEnd(path, data); end >= 0)
+        file = data + separatorsToSlash(path.mid(end));
+    else if (const qsizetype start = prefixEnd(path, d->startFolder); start >= 0)
+        file = d->startFolder + separatorsToSlash(path.mid(start));
+    else if (const QString plain = separatorsToSlash(path);
+             plain.startsWith('/') || (plain.size() > 1 && plain[1] == ':'))
+        file = plain;
+    else
+        file = d->startFolder + '/' + plain;
+    file = QDir::cleanPath(file);
+    if (QFileInfo(file).suffix().isEmpty()) // "dat\dBOOK" names dBOOK.db
+        file += ".db";
+    const QFileInfo info(file);
+    const QString existing = existingFile(info.path(), info.fileName());
+    return existing.isEmpty() ? file : existing;
+}
+
+const TableDef* Database::ownTable(const QString& resolvedPath) const {
+    const QFileInfo info(resolvedPath);
+    if (info.suffix().compare("db", Qt::CaseInsensitive) != 0 ||
+        !sameFolder(info.path(), dataDirectory()))
+        return nullptr;
+    return tableDef(info.completeBaseName());
+}
+
 QString Database::acquireForeign(const QString& filePath) {
     open();
-    const QFileInfo info(filePath);
-    QString file = existingFile(info.absolutePath(), info.fileName());
-    if (file.isEmpty())
+    const QFileInfo info(filePath); // resolved by resolvePath
+    if (!info.isFile())
         throw DatabaseError("Table does not exist: " + QDir::toNativeSeparators(filePath));
-    file = QFileInfo(file).absoluteFilePath();
+    const QString file = info.absoluteFilePath();
     auto found = d->foreign.find(file);
     if (found != d->foreign.end()) {
         ++found->users;
         return found->reference;
     }
 
-    // SQLite refuses to attach inside a transaction; a batch's transaction can
-    // be committed here and is begun again at its next execution.
-    d->commitBatchTransaction();
+    // SQLite attaches nothing inside a transaction. The batches' own
+    // transaction may end here (its rows are to be kept anyway); a scope's
+    // may not, it is its owner's to end.
+    if (d->scopeDepth > 0)
+        throw DatabaseError("Cannot open the foreign table " + QDir::toNativeSeparators(file) +
+                            " inside a transaction: open it before the transaction begins");
+    d->commitBatches();
     const QString schema = QString("foreign%1").arg(++d->foreignCount);
     d->attachFile(file, schema);
     try {
@@ -310,11 +507,11 @@ void Database::releaseForeign(const QString& reference) {
             continue;
         if (--found->users > 0)
             return;
-        d->commitBatchTransaction();
-        // Only eight of SQLite's ten attachments are ours: free the slot at once.
-        const QByteArray detach = utf8("DETACH DATABASE " + quoteIdentifier(found->schema));
-        sqlite3_exec(d->db, detach.constData(), nullptr, nullptr, nullptr);
+        // Only eight of SQLite's ten attachments are ours: free the slot as
+        // soon as no transaction holds the file.
+        d->detachDue << found->schema;
         d->foreign.erase(found);
+        d->afterTransaction();
         return;
     }
 }
@@ -322,49 +519,60 @@ void Database::releaseForeign(const QString& reference) {
 void Database::beginBatch() {
     open();
     ++d->batchUsers;
-    ensureBatchTransaction();
 }
 
-void Database::ensureBatchTransaction() {
+void Database::batchExecuting() {
     if (d->batchUsers == 0 || d->inTransaction())
         return;
-    execSql(d->db, "BEGIN");
+    execSql(d->db, "BEGIN IMMEDIATE");
     d->batchTransaction = true;
 }
 
-void Database::commitBatch() {
-    d->commitBatchTransaction();
+void Database::batchExecuted(sqlite3_stmt* statement, const std::vector<QVariant>& values) {
+    if (!d->batchTransaction)
+        return;
+    d->executions.push_back({statement, values});
+    if (int(d->executions.size()) >= BatchChunk)
+        d->commitBatches();
+}
+
+void Database::batchFailed() {
+    d->commitBatches();
 }
 
 void Database::endBatch() {
     if (d->batchUsers == 0)
         return;
-    if (--d->batchUsers == 0)
-        d->commitBatchTransaction();
+    --d->batchUsers;
+    d->commitBatches(); // its statement goes next: nothing may stay to be run again
+}
+
+bool Database::inScope() const {
+    return d->scopeDepth > 0;
 }
 
 int Database::beginTransaction() {
     open();
-    const int level = d->inTransaction() ? d->explicitDepth + 1 : 0;
-    execSql(d->db,
-            level == 0 ? QByteArray("BEGIN") : "SAVEPOINT orna_level" + QByteArray::number(level));
-    if (level == 0) {
-        d->batchTransaction = false;
-        d->batchCommitDue = false;
-    }
-    ++d->explicitDepth;
+    d->commitBatches(); // rows the batches stored so far stay, whatever the scope does
+    const int level = d->scopeDepth;
+    execSql(d->db, level == 0 ? QByteArray("BEGIN IMMEDIATE")
+                              : "SAVEPOINT orna_level" + QByteArray::number(level));
+    ++d->scopeDepth;
     return level;
 }
 
 void Database::commitTransaction(int level) {
+    if (!d->db || d->scopeDepth <= level)
+        throw DatabaseError("The transaction was rolled back when the database closed");
     execSql(d->db,
             level == 0 ? QByteArray("COMMIT") : "RELEASE orna_level" + QByteArray::number(level));
-    d->endScope();
+    --d->scopeDepth;
+    d->afterTransaction();
 }
 
 void Database::rollbackTransaction(int level) noexcept {
-    if (!d->db)
-        return;
+    if (!d->db || d->scopeDepth <= level)
+        return; // closed meanwhile: close() rolled it back
     if (level == 0) {
         sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else {
@@ -372,5 +580,6 @@ void Database::rollbackTransaction(int level) noexcept {
         sqlite3_exec(d->db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(d->db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
     }
-    d->endScope();
+    d->scopeDepth = level;
+    d->afterTransaction();
 }

@@ -2,9 +2,12 @@
 #include "data/FieldType.h"
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class StatementCache;
 
 // The database object: one SQLite connection over the data directory, with
@@ -19,6 +22,32 @@ class StatementCache;
 // A quoted path of a .db file outside the data directory names a foreign table
 // in our own format; it is attached on demand and detached when its dataset
 // closes.
+//
+// Durability and atomicity. A commit is atomic across all the table files it
+// touched and durable before the caller hears that it is done:
+// - SQLite commits several attached files atomically only through its
+//   super-journal, which it uses only with a rollback journal and a main
+//   database that is a real file. WAL files are committed one by one (a crash
+//   between them splits an issue: a loan without its book mark). So the
+//   connection's main database is the small file ORNA.main in the data
+//   directory (no table; its name ends in no ".db", so nothing takes it for
+//   one), and every file runs with journal_mode=TRUNCATE and
+//   synchronous=FULL. A table file left in WAL mode by an earlier version is
+//   switched back to the rollback journal when it is attached.
+// - TRUNCATE rather than DELETE: with FULL, SQLite syncs the truncated
+//   journal, so a power cut right after a one-file commit cannot bring the
+//   journal back and undo it; DELETE would need synchronous=EXTRA for that.
+//   The super-journal that commits several files is always removed with a
+//   sync of its folder.
+// - Cost: a durable commit over two files takes a few milliseconds more than
+//   WAL with synchronous=NORMAL, which is neither atomic across files nor
+//   durable; the desk's figures stay far below what a user notices.
+//
+// Two programs on one folder. Every scope takes its write locks at the start
+// (BEGIN IMMEDIATE), so a check followed by a write (max+1 numbering, "is the
+// book on the shelf") sees no other program's write in between. A statement
+// waits up to the busy timeout for a file another program holds, then fails
+// with SQLITE_BUSY, which the scope rolls back whole.
 class Database : public QObject {
     Q_OBJECT
 public:
@@ -49,30 +78,59 @@ public:
     // name, the default database. nullptr when none matches.
     static Database* find(const QString& nameOrAlias);
 
+    // How long a statement waits for a file another program holds before it
+    // fails with SQLITE_BUSY ("Данные заняты другой программой..."); 5 s unless set.
+    void setBusyTimeout(int milliseconds);
+
     // For the data layer's datasets and transactions, not for windows.
 
+    // The one resolution of a table path, as statements, tables and the
+    // print dialog give it: a path relative to the start folder ("dat\dBOOK",
+    // either separator in the relative part), or an absolute one, whose
+    // start-folder or data-directory prefix is recognised as written there
+    // (a backslash inside a folder name stays part of that name). The file
+    // name is matched without regard to case; a missing ".db" is added.
+    QString resolvePath(const QString& path) const;
+    // The table of the data directory a resolved path names, or nullptr: the
+    // folder must be the data directory itself (the same folder on disk, not
+    // one whose name differs only in case), the file one of its tables.
+    const TableDef* ownTable(const QString& resolvedPath) const;
+
     // The statement reference ("schema"."table") of a foreign table file,
-    // attached on its first user and detached when the last one releases it.
-    // The table is the file's table named like the file, or its only table.
+    // attached on its first user and detached when the last one releases it
+    // (once no transaction is open). The table is the file's table named like
+    // the file, or its only table. SQLite attaches nothing inside a
+    // transaction: inside a scope that is an error, never a commit.
     QString acquireForeign(const QString& filePath);
     void releaseForeign(const QString& reference);
 
-    // Prepared batches: while any is open, executions run in one transaction,
-    // begun on demand and committed when the last batch ends or when an
-    // execution fails (commitBatch), unless an explicit transaction holds it.
-    // A scope begun inside the batch's transaction defers that commit to its end.
+    // Prepared batches (Query::prepare ... unprepare). Outside any scope the
+    // batches' executions run in a transaction of their own, begun at the
+    // first execution and committed every BatchChunk executions, when an
+    // execution fails, when a batch ends, and before a scope or an attachment
+    // begins; so every row executed before an error stays stored, as it would
+    // one by one, only much faster. Should such a commit fail (a full disk),
+    // the executions since the last commit are run again one by one, each
+    // stored on its own, up to the first that fails. Inside a scope the
+    // executions belong to the scope and share its fate.
+    static constexpr int BatchChunk = 50000;
     void beginBatch();
-    void ensureBatchTransaction();
-    void commitBatch();
-    void endBatch();
+    void batchExecuting(); // before each execution
+    void batchExecuted(sqlite3_stmt* statement, const std::vector<QVariant>& values);
+    void batchFailed(); // an execution failed: keep what went before
+    void endBatch();    // throws DatabaseError when the final commit fails
 
     // Statements kept for reuse by their text (data/StatementCache.h).
     StatementCache& statementCache();
 
-    // Explicit transactions (data/Transaction.h), nested as savepoints.
+    // Scopes (data/Transaction.h). The outermost begins with BEGIN IMMEDIATE:
+    // the write locks on every file are taken before the scope's first check,
+    // so two programs on one folder run their check-then-write one after the
+    // other, each seeing the other's commits. Inner scopes are savepoints.
     int beginTransaction(); // returns the nesting level, 0 outermost
     void commitTransaction(int level);
     void rollbackTransaction(int level) noexcept;
+    bool inScope() const;
 
 private:
     struct Impl;

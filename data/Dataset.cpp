@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/ResultSet.h"
 #include "data/Sqlite.h"
+#include "data/Transaction.h"
 #include <algorithm>
 
 struct Dataset::Impl {
@@ -421,6 +422,9 @@ void Dataset::post() {
     checkActive();
     if (!editing())
         return;
+    Transaction scope(database());
+    if (beforePost)
+        beforePost(*this);
     Result& result = d->result;
     sqlite3* db = database()->handle();
     QStringList names;
@@ -459,6 +463,7 @@ void Dataset::post() {
         result.rows.insert(at, readRow(rowid));
         result.rowids.insert(result.rowids.begin() + qsizetype(at), rowid);
     }
+    scope.commit();
     d->clearBuffer();
     setState(DatasetState::Browse);
     notifyData(nullptr);

@@ -16,6 +16,9 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 // another row while editing posts the edit first.
 //
 // Events: onNewRecord and afterInsert run on insert/append (to preset fields),
+// beforePost runs inside the write transaction that stores the row, just
+// before it is stored, so what it checks (a number still free) stays true
+// until the row is stored, also with another program on the same folder;
 // beforeDelete runs before a delete (throw SilentAbort to refuse it silently).
 // Exceptions thrown by handlers propagate to the caller.
 //
@@ -87,6 +90,7 @@ public:
 
     std::function<void(Dataset&)> onNewRecord;
     std::function<void(Dataset&)> afterInsert;
+    std::function<void(Dataset&)> beforePost;
     std::function<void(Dataset&)> beforeDelete;
 
     // Used by Field.

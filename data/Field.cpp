@@ -3,6 +3,19 @@
 #include "data/Dataset.h"
 #include "data/ResultSet.h"
 #include <QLocale>
+#include <climits>
+
+namespace {
+
+// Integers are 32-bit: a value beyond is refused, never wrapped.
+qint64 checkedInteger(qint64 number, const QString& field) {
+    if (number < INT_MIN || number > INT_MAX)
+        throw DatabaseError(
+            QString("Value %1 out of range for integer field '%2'").arg(number).arg(field));
+    return number;
+}
+
+} // namespace
 
 Field::Field(Dataset* dataset, int index, const QString& name, FieldType type)
     : m_dataset(dataset), m_index(index), m_name(name), m_type(type) {}
@@ -22,15 +35,15 @@ int Field::asInteger() const {
     switch (v.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        return int(v.toLongLong());
+        return int(checkedInteger(v.toLongLong(), m_name));
     case QMetaType::Double:
         return int(qRound64(v.toDouble()));
     case QMetaType::QString: {
         bool ok = false;
-        const int number = v.toString().trimmed().toInt(&ok);
+        const qint64 number = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
             throw DatabaseError("'" + v.toString() + "' is not a valid integer value");
-        return number;
+        return int(checkedInteger(number, m_name));
     }
     default:
         throw DatabaseError("Cannot access field '" + m_name + "' as type Integer");
@@ -103,6 +116,8 @@ void Field::setValue(const QVariant& value) {
             m_dataset->setCurrentValue(m_index, value.toLongLong() != 0);
         else if (m_type == FieldType::Date)
             throw DatabaseError("Cannot access field '" + m_name + "' as type Integer");
+        else if (m_type == FieldType::Integer || m_type == FieldType::SmallInt)
+            m_dataset->setCurrentValue(m_index, checkedInteger(value.toLongLong(), m_name));
         else
             m_dataset->setCurrentValue(m_index, value.toLongLong());
         return;
@@ -128,7 +143,7 @@ void Field::setAsString(const QString& value) {
         const qint64 number = value.trimmed().toLongLong(&ok);
         if (!ok)
             throw DatabaseError("'" + value + "' is not a valid integer value");
-        m_dataset->setCurrentValue(m_index, number);
+        m_dataset->setCurrentValue(m_index, checkedInteger(number, m_name));
         return;
     }
     case FieldType::Date: {

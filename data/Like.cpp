@@ -1,5 +1,6 @@
 #include "data/Like.h"
 #include <QChar>
+#include <QString>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -248,6 +249,29 @@ bool sameSource(const Pattern* pattern, const unsigned char* text, int size,
            std::memcmp(pattern->source.data(), text, size_t(size)) == 0;
 }
 
+// Whether UTF-8 text may hold a character that composes with the one before
+// it: combining marks (U+0300..U+036F), or any character beyond the
+// two-byte range. Cyrillic and Latin text never does, so it is not decoded.
+bool mayDecompose(const unsigned char* text, int size) {
+    for (int i = 0; i < size; ++i)
+        if (text[i] == 0xCC || text[i] == 0xCD || text[i] >= 0xE0)
+            return true;
+    return false;
+}
+
+// Text and pattern are compared composed (NFC): "й" is the same letter
+// whether typed as one character or as и with a combining breve.
+const unsigned char* composed(const unsigned char* text, int& size, std::string& keep) {
+    if (!text || !mayDecompose(text, size))
+        return text;
+    const QByteArray normal = QString::fromUtf8(reinterpret_cast<const char*>(text), size)
+                                  .normalized(QString::NormalizationForm_C)
+                                  .toUtf8();
+    keep.assign(normal.constData(), size_t(normal.size()));
+    size = int(keep.size());
+    return reinterpret_cast<const unsigned char*>(keep.data());
+}
+
 void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL
@@ -265,10 +289,16 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
         sqlite3_result_int(context, 0);
         return;
     }
+    std::string composedPattern;
+    std::string composedText;
     const unsigned char* patternText = sqlite3_value_text(argv[0]);
-    const int patternSize = sqlite3_value_bytes(argv[0]);
+    int patternSize = sqlite3_value_bytes(argv[0]);
+    patternText = composed(patternText, patternSize, composedPattern);
+    const unsigned char* textBytes = sqlite3_value_text(argv[1]);
+    int textSize = sqlite3_value_bytes(argv[1]);
+    textBytes = composed(textBytes, textSize, composedText);
     thread_local std::string text;
-    fold(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), text);
+    fold(textBytes, textSize, text);
 
     // The pattern is compiled once per statement run and kept with the call site.
     auto* cached = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));

@@ -7,12 +7,14 @@
 #include "data/StatementCache.h"
 #include "data/foreign/ForeignTable.h"
 #include <QDir>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
 // Param
 
 void Param::setAsInteger(int value) {
+    m_set = true;
     m_type = FieldType::Integer;
     m_value = qint64(value);
 }
@@ -21,16 +23,19 @@ void Param::setAsSmallInt(int value) {
     if (value < -32768 || value > 32767)
         throw DatabaseError(
             QString("Value %1 out of range for 16-bit parameter '%2'").arg(value).arg(m_name));
+    m_set = true;
     m_type = FieldType::SmallInt;
     m_value = qint64(value);
 }
 
 void Param::setAsString(const QString& value) {
+    m_set = true;
     m_type = FieldType::Text;
-    m_value = value;
+    m_value = value.isEmpty() ? QVariant() : QVariant(value);
 }
 
 void Param::setAsDate(const QDate& value) {
+    m_set = true;
     m_type = FieldType::Date;
     m_value = value.isValid() ? QVariant(value) : QVariant();
 }
@@ -40,11 +45,13 @@ void Param::setAsDateTime(const QDateTime& value) {
 }
 
 void Param::setAsBoolean(bool value) {
+    m_set = true;
     m_type = FieldType::Logical;
     m_value = value;
 }
 
 void Param::setValue(const QVariant& value, FieldType type) {
+    m_set = true;
     m_type = type;
     if (value.isNull()) {
         m_value = QVariant();
@@ -56,6 +63,10 @@ void Param::setValue(const QVariant& value, FieldType type) {
         const qint64 number = value.toLongLong(&ok);
         if (!ok)
             throw DatabaseError("'" + value.toString() + "' is not a valid integer value");
+        if (number < INT_MIN || number > INT_MAX)
+            throw DatabaseError(QString("Value %1 out of range for integer parameter '%2'")
+                                    .arg(number)
+                                    .arg(m_name));
         setAsInteger(int(number));
         return;
     }
@@ -69,7 +80,8 @@ void Param::setValue(const QVariant& value, FieldType type) {
     }
     case FieldType::Text:
     case FieldType::Memo:
-        m_value = value.toString();
+        setAsString(value.toString());
+        m_type = type;
         return;
     case FieldType::Date: {
         QDate date = value.toDate();
@@ -91,6 +103,7 @@ void Param::setValue(const QVariant& value, FieldType type) {
 }
 
 void Param::clear() {
+    m_set = true;
     m_value = QVariant();
 }
 
@@ -117,12 +130,30 @@ std::vector<int> bindingOf(sqlite3_stmt* statement, const std::vector<Param>& pa
     return binding;
 }
 
+// A parameter nobody set would run as NULL and quietly give a wrong result.
 void bindParams(sqlite3_stmt* statement, const std::vector<int>& binding,
                 const std::vector<Param>& params) {
-    for (size_t i = 0; i < binding.size(); ++i)
-        bindValue(statement, int(i + 1),
-                  binding[i] < 0 ? QVariant() : params[size_t(binding[i])].value());
+    for (size_t i = 0; i < binding.size(); ++i) {
+        if (binding[i] < 0 || !params[size_t(binding[i])].isSet()) {
+            const char* name = sqlite3_bind_parameter_name(statement, int(i + 1));
+            throw DatabaseError(
+                QString("No value for parameter '%1'")
+                    .arg(name ? QString::fromUtf8(name + 1) : QString::number(i + 1)));
+        }
+        bindValue(statement, int(i + 1), params[size_t(binding[i])].value());
+    }
 }
+
+// Every prepared query, with the serial number of its prepare(), for BatchGuard.
+struct OpenBatch {
+    quint64 serial;
+    Query* query;
+};
+std::vector<OpenBatch>& openBatches() {
+    static std::vector<OpenBatch> batches;
+    return batches;
+}
+quint64 batchSerial = 0;
 
 // The kept statement for the text, prepared on first use; nullptr when it
 // names a foreign table, which `adapted` then holds attached for one run.
@@ -284,17 +315,22 @@ void Query::execSQL() {
         Database* db = q->batchDatabase;
         if (!db)
             throw DatabaseError("No database available");
-        db->ensureBatchTransaction();
         bindParams(q->statement.get(), q->binding, q->params);
+        db->batchExecuting();
         try {
             while (q->statement.step()) {
             }
         } catch (...) {
             // What the batch stored before the failing row stays stored.
-            db->commitBatch();
+            db->batchFailed();
             throw;
         }
         q->statement.reset();
+        std::vector<QVariant> values;
+        values.reserve(q->binding.size());
+        for (const int k : q->binding)
+            values.push_back(q->params[size_t(k)].value());
+        db->batchExecuted(q->statement.get(), values);
         return;
     }
     Database* db = database();
@@ -318,17 +354,31 @@ void Query::prepare() {
     q->leases = std::move(adapted.leases);
     q->batchDatabase = db;
     db->beginBatch();
+    openBatches().push_back({++batchSerial, this});
 }
 
+// The batch's rows are committed before its statement goes; should that
+// commit fail, the query is unprepared all the same and the error thrown.
 void Query::unprepare() {
     if (!prepared())
         return;
-    q->statement.finalize();
-    if (q->batchDatabase)
-        q->batchDatabase->endBatch();
+    auto& batches = openBatches();
+    std::erase_if(batches, [this](const OpenBatch& batch) { return batch.query == this; });
+    QPointer<Database> db = q->batchDatabase;
     q->batchDatabase = nullptr;
-    q->leases.clear();
-    q->binding.clear();
+    auto release = [this] {
+        q->statement.finalize();
+        q->leases.clear();
+        q->binding.clear();
+    };
+    try {
+        if (db)
+            db->endBatch();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 bool Query::prepared() const {
@@ -355,6 +405,38 @@ void Query::setDataSource(DataSource* master) {
 
 DataSource* Query::dataSource() const {
     return q->master;
+}
+
+// BatchGuard
+
+BatchGuard::BatchGuard() : m_mark(batchSerial) {}
+
+BatchGuard::~BatchGuard() {
+    try {
+        end();
+    } catch (const DatabaseError&) {
+        // Reported by end() where the guard's owner calls it; a guard left by
+        // an exception has only the rows that could be stored to keep.
+    }
+}
+
+void BatchGuard::end() {
+    std::optional<DatabaseError> failure;
+    for (;;) {
+        auto& batches = openBatches();
+        const auto found = std::find_if(batches.begin(), batches.end(),
+                                        [this](const OpenBatch& b) { return b.serial > m_mark; });
+        if (found == batches.end())
+            break;
+        try {
+            found->query->unprepare();
+        } catch (const DatabaseError& error) {
+            if (!failure)
+                failure = error;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 // Table

@@ -12,10 +12,13 @@ public:
     FieldType dataType() const { return m_type; }
     QVariant value() const { return m_value; }
     bool isNull() const { return m_value.isNull(); }
+    bool isSet() const {
+        return m_set;
+    } // by a setter or clear(); a statement refuses to run otherwise
 
     void setAsInteger(int value);
-    void setAsSmallInt(int value); // 16-bit: DatabaseError when out of range
-    void setAsString(const QString& value);
+    void setAsSmallInt(int value);          // 16-bit: DatabaseError when out of range
+    void setAsString(const QString& value); // empty text is NULL, as fields store it
     void setAsDate(const QDate& value);
     void setAsDateTime(const QDateTime& value);
     void setAsBoolean(bool value);
@@ -26,6 +29,7 @@ private:
     QString m_name;
     FieldType m_type = FieldType::Unknown;
     QVariant m_value;
+    bool m_set = false;
 };
 
 // A statement of the program's SQL over the database. Table references in
@@ -36,10 +40,13 @@ private:
 // parameters anew (values are cleared).
 //
 // open() runs a selection; execSQL() runs insert, update or delete.
-// prepare()/unprepare() bracket a statement executed once per row: everything
-// between them runs in one transaction, committed at unprepare() and also when
-// an execution fails (so rows stored before the error stay), then the error is
-// thrown.
+// prepare()/unprepare() bracket a statement executed once per row: outside a
+// Transaction scope its executions run in transactions of the database's
+// own, so every row executed before an error stays stored (Database.h tells
+// when they are committed). A batch cannot outlive the event handler that
+// began it: BatchGuard ends it there. Every parameter the statement names
+// must have been set (or cleared) since the text was set:
+// "No value for parameter 'X'" otherwise.
 //
 // A live query (setRequestLive(true), counting at the next open) over a single
 // table can be edited through the Dataset interface.
@@ -83,6 +90,22 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> q;
+};
+
+// Ends, when it goes or at end(), every batch (prepare() without its
+// unprepare()) begun while it lived, so that no transaction of a batch stays
+// open past the event handler that began it. The toolkit's handler wiring
+// holds one around every handler.
+class BatchGuard {
+public:
+    BatchGuard();
+    ~BatchGuard();
+    BatchGuard(const BatchGuard&) = delete;
+    BatchGuard& operator=(const BatchGuard&) = delete;
+    void end(); // throws DatabaseError when a batch's final commit fails
+
+private:
+    quint64 m_mark;
 };
 
 // A whole table, by name in the database ("DKPRZB" or "DKPRZB.db") or by the

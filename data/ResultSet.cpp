@@ -2,6 +2,7 @@
 #include "data/Sqlite.h"
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
 
@@ -336,9 +337,62 @@ QString displayValue(const QVariant& value) {
     }
 }
 
+namespace {
+
+// The order of day, month and year in the locale's short date form ("dmy",
+// "mdy", "ymd").
+QString dateOrder() {
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString order;
+    for (const QChar c : format) {
+        const QChar part = c == 'd' ? 'd' : c == 'M' ? 'm' : c == 'y' ? 'y' : QChar();
+        if (!part.isNull() && !order.contains(part))
+            order += part;
+    }
+    return order.size() == 3 ? order : QString("dmy");
+}
+
+// A two-digit year in the hundred years that begin fifty years before this one.
+int fullYear(int twoDigits) {
+    const int base = QDate::currentDate().year() - 50;
+    int year = base / 100 * 100 + twoDigits;
+    if (year < base)
+        year += 100;
+    return year;
+}
+
+} // namespace
+
 QDate parseDate(const QString& text) {
-    const QDate date = QLocale::system().toDate(text, QLocale::ShortFormat);
-    return date.isValid() ? date : QDate::fromString(text, Qt::ISODate);
+    const QString typed = text.trimmed();
+    QDate date = QLocale::system().toDate(typed, QLocale::ShortFormat);
+    if (date.isValid())
+        return date;
+    date = QDate::fromString(typed, Qt::ISODate);
+    if (date.isValid())
+        return date;
+    // The short form with one- or two-digit day and month and a two- or
+    // four-digit year, any of . / - between them: "1.2.2024", "01.02.24".
+    static const QRegularExpression parts(
+        QStringLiteral("^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{1,4})$"));
+    const QRegularExpressionMatch match = parts.match(typed);
+    if (!match.hasMatch())
+        return {};
+    const QString order = dateOrder();
+    int day = 0, month = 0, year = 0;
+    for (int k = 0; k < 3; ++k) {
+        const QString digits = match.captured(k + 1);
+        const int value = digits.toInt();
+        if (order[k] == 'd')
+            day = digits.size() <= 2 ? value : 0;
+        else if (order[k] == 'm')
+            month = digits.size() <= 2 ? value : 0;
+        else if (digits.size() == 2)
+            year = fullYear(value);
+        else
+            year = digits.size() == 4 ? value : 0;
+    }
+    return QDate(year, month, day); // invalid when a part is out of range
 }
 
 void Dataset::Result::clear() {
@@ -416,6 +470,10 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
     }
     default: {
         const QByteArray utf8 = value.toString().toUtf8();
+        if (utf8.isEmpty()) {
+            sqlite3_bind_null(statement, index);
+            return;
+        }
         sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return;
     }

@@ -55,7 +55,10 @@ QVariant cellValue(const Cell& cell, FieldType type);
 // form, logical as True/False, null as "".
 QString displayValue(const QVariant& value);
 
-// A date as the user types it: the locale's short form, or ISO; invalid when neither.
+// A date as the user types it: the locale's short form, ISO, or the short
+// form's order of day, month and year with one- or two-digit day and month
+// and a two- or four-digit year ("1.2.2024", "01.02.24"); a two-digit year
+// falls within fifty years either side of this one. Invalid otherwise.
 QDate parseDate(const QString& text);
 
 struct ResultColumn {
@@ -80,5 +83,6 @@ struct Dataset::Result {
 // is editable when every other column comes straight from that table.
 void fetchResult(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst);
 
-// Binds a value as the data layer stores it: dates as 'YYYY-MM-DD', logical as 0/1.
+// Binds a value as the data layer stores it: dates as 'YYYY-MM-DD', logical
+// as 0/1, empty text as NULL (the one form of empty text in every table).
 void bindValue(sqlite3_stmt* statement, int index, const QVariant& value);

@@ -3,7 +3,8 @@
 #include <utility>
 
 void throwSqliteError(sqlite3* db) {
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db),
+                        sqlite3_extended_errcode(db));
 }
 
 void execSql(sqlite3* db, const QByteArray& sql) {
@@ -50,9 +51,10 @@ bool Statement::step() {
     if (rc == SQLITE_DONE)
         return false;
     // The statement's own message; reset so the statement can run again.
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_errcode(m_db),
+                              sqlite3_extended_errcode(m_db));
     sqlite3_reset(m_stmt);
-    throw DatabaseError(message);
+    throw error;
 }
 
 void Statement::reset() {

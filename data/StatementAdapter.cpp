@@ -1,8 +1,6 @@
 #include "data/StatementAdapter.h"
 #include "data/Database.h"
 #include "data/Sqlite.h"
-#include <QDir>
-#include <QFileInfo>
 #include <utility>
 
 ForeignLease::ForeignLease(Database* database, const QString& reference)
@@ -307,24 +305,11 @@ void Scanner::run() {
 namespace StatementAdapter {
 
 QString tableReference(const QString& path, Database& database, std::vector<ForeignLease>& leases) {
-    QString file = normalized(path);
-    const bool absolute = file.startsWith('/') || (file.size() > 1 && file[1] == ':');
-    if (!absolute)
-        file = database.startFolder() + '/' + file;
-    file = QDir::cleanPath(file);
-    const qsizetype slash = file.lastIndexOf('/');
-    const QString folder = file.left(slash);
-    QString name = file.mid(slash + 1);
-    if (endsWithDb(name))
-        name.chop(3);
-    if (folder.compare(normalized(database.dataDirectory()), Qt::CaseInsensitive) == 0) {
-        if (const TableDef* def = database.tableDef(name)) {
-            const QString schema = quoteIdentifier(def->name);
-            return schema + '.' + schema;
-        }
+    const QString file = database.resolvePath(path);
+    if (const TableDef* def = database.ownTable(file)) {
+        const QString schema = quoteIdentifier(def->name);
+        return schema + '.' + schema;
     }
-    if (QFileInfo(file).suffix().isEmpty()) // "dat\dBOOK" names dBOOK.db
-        file += ".db";
     const QString reference = database.acquireForeign(file);
     leases.emplace_back(&database, reference);
     return reference;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <limits>
 
 TGIVE* GIVE = nullptr;
 
@@ -20,6 +21,10 @@ const int NumberLength = 7;
 const int BoxLeft = 8;
 const int BoxWidth = 262;
 const int BoxHeight = 20;
+
+const QString LoanAlreadyClosed =
+    "Эта выдача уже закрыта: книгу приняли раньше (возможно, на другом рабочем месте). "
+    "Ничего не записано, список выданных книг обновлён.";
 
 QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
                           const QString& hint) {
@@ -224,6 +229,10 @@ void TGIVE::connectHandlers() {
     onEvent(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     onEvent(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     onEvent(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    // What is shown belongs to the number it was found by: a changed number
+    // empties it, so "Выдать" waits for the next look-up.
+    connect(SpinEdit1, &SpinEdit::changed, this, [this] { clearReaderBoxes(); });
+    connect(SpinEdit3, &SpinEdit::changed, this, [this] { clearBookBoxes(); });
 }
 
 // Each showing starts with no reader, no book and no loan list; the modes,
@@ -320,7 +329,7 @@ void TGIVE::findBorrower() {
                     "G.NUMBERB=B.NUMBERB",
                     "P", SpinEdit3->value());
     if (!loan->isEmpty()) {
-        SpinEdit1->setValue(loan->fieldByName("NUMBERP").asInteger());
+        SpinEdit1->setText(QString::number(loan->fieldByName("NUMBERP").asInteger()));
         BitBtn4Click();
     }
     loan->close();
@@ -343,33 +352,58 @@ void TGIVE::findBookOnShelf() {
     StaticText9->setText(book->fieldByName("CODD").asString());
 }
 
-// Issue: the loan goes to the numbers standing in the two number boxes; the
-// names shown only gate the action. The loan row and the book's loan mark are
-// stored in one transaction, so an error leaves neither without the other.
+// Issue: the loan goes to the reader and the book whose names the desk
+// shows (changing a number box empties its names, so these are the numbers
+// in the boxes).
 void TGIVE::BitBtn2Click() {
     if (StaticText6->text().isEmpty() || StaticText10->text().isEmpty())
         return;
+    QString refusal;
+    const int loanNumber = storeLoan(refusal);
+    if (loanNumber == 0) {
+        dialogs().message(refusal);
+        return;
+    }
+    ShowReaderLoans();
+    StatusBar1->setPanelText(0, "   Выдача состоялась под номером: " + QString::number(loanNumber) +
+                                    "   " + longTime(timeNow()));
+    clearBookBoxes();
+}
+
+// The checks and the writes of an issue in one write transaction taken
+// before the checks: no other desk on the same folder can take the same loan
+// number or lend the same book in between, and the loan row and the book's
+// mark are stored together or not at all. Returns the new loan number, or 0
+// with the reason in refusal; the transaction is over by then, so a message
+// box waiting for the user holds no lock.
+int TGIVE::storeLoan(QString& refusal) {
     Query* q = DataM->QLB;
+    Transaction transaction(DataM->Database1);
     q->setSql("select max(numberg) ff from dgive");
     q->open();
-    const int loanNumber = q->fieldByName("ff").asInteger() + 1;
+    const int lastLoan = q->fieldByName("ff").asInteger();
     q->close();
+    if (lastLoan == std::numeric_limits<int>::max()) {
+        refusal = QString("Номера выдач исчерпаны: после %1 номера нет. Выдача не записана.")
+                      .arg(lastLoan);
+        return 0;
+    }
 
     openWithInteger(q, "SELECT COUNT(*) D FROM DBOOK WHERE NUMBERB=:B AND NUMBERG=0", "B",
                     SpinEdit3->value());
     if (q->fieldByName("D").asInteger() != 1) {
-        dialogs().message("Книга уже выдана");
-        return;
+        refusal = "Книга уже выдана";
+        return 0; // the count stays open in QLB
     }
     q->close();
     // A loan for a number that names no single reader could never be taken
     // back here: the return works from the reader's loan list.
     if (!exactlyOneReader()) {
-        dialogs().message("Читатель с таким номером не найден");
-        return;
+        refusal = "Читатель с таким номером не найден";
+        return 0;
     }
 
-    Transaction transaction(DataM->Database1);
+    const int loanNumber = lastLoan + 1;
     q->setSql("insert into dgive(NUMBERG,NUMBERB,NUMBERP,DATAG,STATUS,PRIMAG) "
               "values(:NUMG,:NUMB,:NUMP,:DAT,:STAT,:PRIM)");
     q->paramByName("NUMG").setAsInteger(loanNumber);
@@ -384,11 +418,7 @@ void TGIVE::BitBtn2Click() {
     q->paramByName("N1").setAsInteger(loanNumber);
     q->execSQL();
     transaction.commit();
-
-    ShowReaderLoans();
-    StatusBar1->setPanelText(0, "   Выдача состоялась под номером: " + QString::number(loanNumber) +
-                                    "   " + longTime(timeNow()));
-    clearBookBoxes();
+    return loanNumber;
 }
 
 // Exactly one reader has the number in SpinEdit1; QLB is left closed.
@@ -400,25 +430,53 @@ bool TGIVE::exactlyOneReader() {
     return found;
 }
 
-// Return of the selected loan: the loan closed and the book's mark reset in
-// one transaction.
+// Return of the selected loan. The list may be older than another desk's
+// return of the same loan (and a new loan of the book since): then nothing is
+// written and the desk says so.
 void TGIVE::BitBtn3Click() {
     Query* loans = DataM->QB;
     if (!loans->active() || loans->isEmpty())
         return;
+    const bool closed =
+        closeLoan(DBEdit1->text().toInt(), loans->fieldByName("NUMBERB").asInteger());
+    ShowReaderLoans();
+    if (!closed) {
+        dialogs().message(LoanAlreadyClosed);
+        return;
+    }
+    StatusBar1->setPanelText(0, "       Книга принята!   " + longTime(timeNow()));
+}
+
+// In one write transaction taken before the checks: the loan is closed only
+// while it is still open, and the book's mark goes back to 0 only while it
+// names that loan. False when the loan was closed already (nothing written).
+bool TGIVE::closeLoan(int loanNumber, int bookNumber) {
     Query* q = DataM->QLB;
     Transaction transaction(DataM->Database1);
+    openWithInteger(q, "SELECT COUNT(*) D FROM DGIVE WHERE NUMBERG=:N1 AND STATUS=TRUE", "N1",
+                    loanNumber);
+    const bool open = q->fieldByName("D").asInteger() > 0;
+    q->close();
+    if (!open)
+        return false;
+    q->setSql("SELECT COUNT(*) D FROM DBOOK WHERE NUMBERB=:N0 AND NUMBERG=:N1");
+    q->paramByName("N0").setAsInteger(bookNumber);
+    q->paramByName("N1").setAsInteger(loanNumber);
+    q->open();
+    const bool marked = q->fieldByName("D").asInteger() > 0;
+    q->close();
+
     q->setSql("UPDATE dgive SET STATUS=FALSE, DATAT=:N2 WHERE NUMBERG=:N1");
-    q->paramByName("N1").setAsInteger(DBEdit1->text().toInt());
+    q->paramByName("N1").setAsInteger(loanNumber);
     q->paramByName("N2").setAsDate(today());
     q->execSQL();
-    q->setSql("UPDATE dbook SET NUMBERG=0 WHERE NUMBERB=:N0");
-    q->paramByName("N0").setAsInteger(loans->fieldByName("NUMBERB").asInteger());
-    q->execSQL();
+    if (marked) {
+        q->setSql("UPDATE dbook SET NUMBERG=0 WHERE NUMBERB=:N0");
+        q->paramByName("N0").setAsInteger(bookNumber);
+        q->execSQL();
+    }
     transaction.commit();
-
-    ShowReaderLoans();
-    StatusBar1->setPanelText(0, "       Книга принята!   " + longTime(timeNow()));
+    return true;
 }
 
 void TGIVE::clearReaderBoxes() {

@@ -79,6 +79,8 @@ private:
     void findBorrower();
     void findBookOnShelf();
     bool exactlyOneReader();
+    int storeLoan(QString& refusal);
+    bool closeLoan(int loanNumber, int bookNumber);
     void clearReaderBoxes();
     void clearBookBoxes();
 };

@@ -54,7 +54,31 @@ QByteArray encode1251(const QString& text) {
     return bytes;
 }
 
-void appendEncoded1251(QByteArray& bytes, QStringView text) {
+namespace {
+
+// Whether the text holds a combining mark, which may compose with the letter
+// before it into one letter of the code page (и and a breve: й).
+bool hasCombiningMark(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if ((code >= 0x0300 && code <= 0x036F) || (code >= 0x1DC0 && code <= 0x1DFF) ||
+            (code >= 0x20D0 && code <= 0x20FF) || (code >= 0xFE20 && code <= 0xFE2F))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void appendEncoded1251(QByteArray& bytes, QStringView typed) {
+    // Composed first: a "й" typed as и with a combining breve is one letter
+    // of the code page, not "и" and a dropped mark.
+    QString composed;
+    QStringView text = typed;
+    if (hasCombiningMark(typed)) {
+        composed = typed.toString().normalized(QString::NormalizationForm_C);
+        text = composed;
+    }
     const std::array<short, 0x10000>& table = codePageTable();
     const qsizetype start = bytes.size();
     bytes.resize(start + text.size());

@@ -1,5 +1,20 @@
 #include "text/opstring.h"
 
+namespace {
+
+// Characters as the code page stores them: one for a letter with its
+// accent however it was composed ("й" as и and a breve too), one for a
+// character beyond the 16-bit range.
+int characters(const QString& text) {
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    int count = 0;
+    for (const QChar unit : composed)
+        count += unit.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
 QString Replicate(QChar character, int count) {
     if (count <= 0)
         return QString();
@@ -7,24 +22,24 @@ QString Replicate(QChar character, int count) {
 }
 
 QString Center(const QString& text, int width) {
-    const int length = int(text.size());
+    const int length = characters(text);
     if (length >= width)
         return text;
     // Integer halves: with an odd width and an even text the spare blank goes right,
     // with an even width and an odd text it goes left.
-    QString result = Replicate(' ', width / 2 - length / 2) + text;
-    return result + Replicate(' ', width - int(result.size()));
+    const int left = width / 2 - length / 2;
+    return Replicate(' ', left) + text + Replicate(' ', width - left - length);
 }
 
 QString PadRight(const QString& text, int width) {
-    const int length = int(text.size());
+    const int length = characters(text);
     if (length >= width)
         return text;
     return text + Replicate(' ', width - length);
 }
 
 QString PadLeft(const QString& text, int width) {
-    const int length = int(text.size());
+    const int length = characters(text);
     if (length >= width)
         return text;
     return Replicate(' ', width - length) + text;

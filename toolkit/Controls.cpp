@@ -133,10 +133,13 @@ void SpinEdit::setText(const QString& text) {
     m_editor->setText(text);
 }
 
+// A typed number counts as it stands, also outside the bounds: a look-up of
+// "0" must find nobody rather than the record the lower bound names. Text
+// that is no number reads as the minimum.
 int SpinEdit::value() const {
     bool number = false;
     const int typed = m_editor->text().trimmed().toInt(&number);
-    return clamped(number ? typed : m_min);
+    return number ? typed : m_min;
 }
 
 void SpinEdit::setValue(int value) {

@@ -69,7 +69,8 @@ private:
 // Integer input with up/down arrows that keeps its text as typed, even empty
 // (nothing is corrected when the focus leaves). value() is the text as a
 // whole number; text that is no number reads as the minimum (0 without
-// bounds); with bounds the value is clamped to them. Typing accepts digits and
+// bounds); a typed number counts as it stands, also outside the bounds, which
+// limit setValue() and the steps only. Typing accepts digits and
 // signs; setText() takes any text. The inner editor is the focus proxy, so
 // onExit() on the SpinEdit fires when the editor loses the focus. The arrows
 // and the Up and Down keys step the value by one.

@@ -87,11 +87,19 @@ public:
             refresh();
             return;
         }
+        if (!m_typingRun) {
+            m_before = target->value();
+            m_typingRun = true;
+        }
         try {
             target->setAsString(text);
             m_pending = false;
         } catch (const DatabaseError&) {
-            m_pending = true; // not a value yet; reported when the control is left
+            // Not a value (yet, or ever: "3000000000" is out of range): the
+            // field holds what it held before the typing began, so nothing of
+            // a refused value is stored. Reported when the control is left.
+            target->setValue(m_before);
+            m_pending = true;
         }
     }
 
@@ -107,8 +115,11 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut && m_pending)
-            runGuarded([this] { writePending(); });
+        if (event->type() == QEvent::FocusOut) {
+            m_typingRun = false;
+            if (m_pending)
+                runGuarded([this] { writePending(); });
+        }
         return false;
     }
 
@@ -117,6 +128,7 @@ private:
         if (m_writing)
             return; // the control's own change coming back
         m_pending = false;
+        m_typingRun = false;
         const Field* shown = field();
         const QString text = shown ? shown->displayText() : QString();
         if (text == m_current())
@@ -133,6 +145,8 @@ private:
     bool m_writing = false;
     bool m_showing = false;
     bool m_pending = false;
+    bool m_typingRun = false; // since the control took the focus or the row changed
+    QVariant m_before;        // the field's value when the typing began
 };
 
 void FieldControl::setDataSource(DataSource* source) {

@@ -107,10 +107,15 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const QString text = value.toString();
     if (role == TypingRole) {
+        rememberBeforeTyping(index);
         try {
             writeCell(index, text);
         } catch (const DatabaseError&) {
-            return false; // not a value yet; the cell's final text reports it
+            // Not a value yet, or never ("3000000000"): the cell holds what
+            // it held before the typing, so nothing of a refused value is
+            // stored. The cell's final text reports it.
+            restoreBeforeTyping();
+            return false;
         }
         return true;
     }
@@ -121,7 +126,26 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         writeCell(index, text);
         written = true;
     });
+    if (written)
+        m_beforeTyping = {};
     return written;
+}
+
+void DatasetModel::rememberBeforeTyping(const QModelIndex& index) {
+    if (m_beforeTyping.cell == index)
+        return;
+    Dataset* records = dataset();
+    m_beforeTyping = {QPersistentModelIndex(index),
+                      records->valueAt(index.row(), fieldIndex(index.column()))};
+}
+
+void DatasetModel::restoreBeforeTyping() {
+    Dataset* records = dataset();
+    const QPersistentModelIndex cell = m_beforeTyping.cell;
+    if (!records || !cell.isValid() || records->recNo() != cell.row() ||
+        (records->state() != DatasetState::Edit && records->state() != DatasetState::Insert))
+        return;
+    runGuarded([&] { records->field(fieldIndex(cell.column())).setValue(m_beforeTyping.value); });
 }
 
 void DatasetModel::revert() {
@@ -129,6 +153,7 @@ void DatasetModel::revert() {
     if (records &&
         (records->state() == DatasetState::Edit || records->state() == DatasetState::Insert))
         runGuarded([records] { records->cancel(); });
+    m_beforeTyping = {};
 }
 
 void DatasetModel::writeCell(const QModelIndex& index, const QString& text) {

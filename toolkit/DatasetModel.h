@@ -59,6 +59,8 @@ private:
     Shape currentShape() const;
     void follow(const Field* field);
     void writeCell(const QModelIndex& index, const QString& text);
+    void rememberBeforeTyping(const QModelIndex& index);
+    void restoreBeforeTyping();
 
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_connections;
@@ -66,4 +68,8 @@ private:
     Shape m_shape;
     bool m_editable = false;
     bool m_following = false;
+    struct BeforeTyping {
+        QPersistentModelIndex cell; // the cell being typed into
+        QVariant value;             // its value when the typing began
+    } m_beforeTyping;
 };

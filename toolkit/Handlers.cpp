@@ -1,13 +1,17 @@
 #include "toolkit/Handlers.h"
 #include "data/DatabaseError.h"
+#include "data/Query.h"
 #include "toolkit/Dialogs.h"
 #include <QEvent>
 #include <QFocusEvent>
 #include <QSet>
 
+// A batch the handler prepared and left is ended with it (BatchGuard).
 void runGuarded(const std::function<void()>& handler) {
     try {
+        BatchGuard batches;
         handler();
+        batches.end();
     } catch (const SilentAbort&) {
     } catch (const std::exception& error) {
         // DatabaseError and FileError carry their message as what() too.

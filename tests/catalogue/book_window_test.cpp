@@ -313,6 +313,24 @@ TEST_F(BookWindow, InsertNumbersTheNewBookAndCancelLeavesTheTable) {
     EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
 }
 
+// Another program stored a book under the number the new one was given
+// when it was started: the new book takes the next free number when stored.
+TEST_F(BookWindow, ANumberTakenMeanwhileByAnotherProgramIsNotGivenTwice) {
+    addBooks({book(41, "Книга")});
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "41", "41");
+    window->DBN->clickButton(NavButton::Insert);
+    EXPECT_EQ(window->DBText1->text(), "42");
+    addBooks({book(42, "Чужая")});
+    QTest::keyClicks(window->DBEdit2, "Own");
+    window->DBN->clickButton(NavButton::Post);
+    EXPECT_EQ(scalar("select count(*) from dbook where numberb=42").toInt(), 1);
+    EXPECT_EQ(scalar("select nameb from dbook where numberb=43").toString(), "Own");
+    EXPECT_EQ(window->DBText1->text(), "43");
+    EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
+}
+
 TEST_F(BookWindow, FirstBookOfAnEmptyTableGetsNumberOne) {
     show(1);
     press(Qt::Key_F4);

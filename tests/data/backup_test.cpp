@@ -108,6 +108,10 @@ int brokenMarks(const QString& snapshot) {
             "COMMIT;";
         if (sqlite3_exec(db, step.toUtf8(), nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A librarian takes a moment between two loans. SQLite's busy wait
+        // polls, so a loop committing back to back would starve the
+        // snapshot's wait for the locks.
+        usleep(2000);
     }
 }
 

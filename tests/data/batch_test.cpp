@@ -76,19 +76,25 @@ TEST_F(EngineTest, TransactionCommitsOrRollsBackAndNests) {
     EXPECT_EQ(committedRows(dataDirectory()), 2);
 }
 
-TEST_F(EngineTest, TransactionInsideABatchIsPartOfIt) {
+// The rows a batch stored before a scope begins stay, whatever the scope
+// does; the batch's executions inside the scope share the scope's fate.
+TEST_F(EngineTest, AScopeInsideABatchKeepsTheBatchRowsBeforeIt) {
     auto insert = query("insert into DICT values(:K, 'x', 1)");
     insert->prepare();
     insert->paramByName("K").setAsInteger(1);
     insert->execSQL();
     {
         Transaction scope(database.get());
+        EXPECT_EQ(committedRows(dataDirectory()), 1);
         exec("insert into DICT values(2, 'y', 1)");
-        scope.commit();
-    }
-    EXPECT_EQ(committedRows(dataDirectory()), 0);
+        insert->paramByName("K").setAsInteger(3);
+        insert->execSQL();
+    } // rolled back: rows 2 and 3 go
+    EXPECT_EQ(committedRows(dataDirectory()), 1);
+    insert->paramByName("K").setAsInteger(4);
+    insert->execSQL();
     insert->unprepare();
-    EXPECT_EQ(committedRows(dataDirectory()), 2);
+    EXPECT_EQ(scalarOf("select group_concat(KOD) from DICT").toString(), "1,4");
 }
 
 // The batch's transaction is still committed when the batch ends, or an

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -24,6 +25,13 @@ const int ReturnedLoan = 1207;
 
 int count(const QString& sql) {
     return scalar(sql).toInt();
+}
+
+// A write as another program on the same folder would make it.
+void execute(const QString& sql) {
+    Query query;
+    query.setSql(sql);
+    query.execSQL();
 }
 
 ReaderRow reader(int number, const QString& name, const QString& tabNumber = {},
@@ -316,32 +324,136 @@ TEST_F(DeskTest, NewLoanTakesTheLargestNumberPlusOne) {
     EXPECT_TRUE(status().startsWith(IssuedPrefix + "1208   "));
 }
 
-TEST_F(DeskTest, LoanGoesToTheReaderNumberStandingInTheBox) {
-    findReader(1);
-    findBook(10);
-    number("SpinEdit1")->setText("2");
-    button("BitBtn2")->click();
-    EXPECT_EQ(count("select NUMBERP from DGIVE where NUMBERG=1"), 2);
+// A loan is written only for the reader and the book whose names the desk
+// shows: a changed number box empties them, and "Выдать" then does nothing.
+TEST_F(DeskTest, ChangingANumberBoxEmptiesWhatWasShownForIt) {
+    const QList<std::pair<const char*, QString>> cases = {
+        {"SpinEdit1", "2"}, {"SpinEdit3", "11"}, {"SpinEdit1", ""}, {"SpinEdit3", ""}};
+    for (const auto& [box, typed] : cases) {
+        SCOPED_TRACE(std::string(box) + " " + typed.toStdString());
+        findReader(1);
+        findBook(10);
+        number(box)->setText(typed);
+        if (typed.isEmpty()) // "Поиск" on the empty box writes "0" and looks nothing up
+            button(box == QString("SpinEdit1") ? "BitBtn4" : "BitBtn5")->click();
+        const bool reader = box == QString("SpinEdit1");
+        EXPECT_EQ(reader ? readerBoxes() : bookBoxes(),
+                  reader ? QStringList(4, QString()) : QStringList(3, QString()));
+        button("BitBtn2")->click();
+        EXPECT_EQ(loanCount(), 0);
+        EXPECT_TRUE(status().isEmpty());
+    }
 }
 
+// Numbers out of the box's bounds are looked up as typed: they find nobody.
+TEST_F(DeskTest, ZeroAndNegativeNumbersFindNobody) {
+    for (const char* typed : {"0", "-5", "-1"}) {
+        SCOPED_TRACE(typed);
+        number("SpinEdit1")->setText(typed);
+        button("BitBtn4")->click();
+        EXPECT_EQ(readerBoxes(), QStringList(4, QString()));
+        number("SpinEdit3")->setText(typed);
+        button("BitBtn5")->click();
+        EXPECT_EQ(bookBoxes(), QStringList(3, QString()));
+    }
+    button("BitBtn2")->click();
+    EXPECT_EQ(loanCount(), 0);
+}
+
+// The book shown was lent meanwhile by another desk, deleted, or given a
+// second row: the check in the issue's own transaction refuses it.
 TEST_F(DeskTest, RefusesABookThatIsNotOnTheShelf) {
     addLoansOnRecord();
-    addBooks({book(13, "Копия 1"), book(13, "Копия 2")});
-    const QList<std::pair<int, const char*>> cases = {
-        {12, "book on loan"}, {99, "no such book"}, {13, "number of two books"}};
-    for (const auto& [book, why] : cases) {
+    const QList<std::pair<QString, const char*>> cases = {
+        {"UPDATE DBOOK SET NUMBERG=77 WHERE NUMBERB=10", "book on loan"},
+        {"DELETE FROM DBOOK WHERE NUMBERB=10", "no such book"},
+        {"INSERT INTO DBOOK (NUMBERB, NAMEB, NUMBERG) VALUES (10, 'Копия', 0)",
+         "number of two books"}};
+    for (const auto& [change, why] : cases) {
         SCOPED_TRACE(why);
         shown.clearRecords();
+        execute("DELETE FROM DBOOK WHERE NUMBERB=10");
+        addBooks({book(10, "Война и мир", "Толстой Л.Н.", "К-10")});
         findReader(2);
         findBook(10);
-        number("SpinEdit3")->setText(QString::number(book));
+        execute(change);
+        const int marked = count("select count(*) from DBOOK where NUMBERG<>0");
         const QStringList before = snapshot();
         button("BitBtn2")->click();
         EXPECT_EQ(shown.messages, QStringList({"Книга уже выдана"}));
         EXPECT_EQ(loanCount(), 2);
-        EXPECT_EQ(count("select count(*) from DBOOK where NUMBERG<>0"), 1);
+        EXPECT_EQ(count("select count(*) from DBOOK where NUMBERG<>0"), marked);
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+// The list was read before another desk took the book back and lent it
+// again: "Принять" writes nothing and says the loan is closed already.
+TEST_F(DeskTest, ReturnOfALoanClosedMeanwhileWritesNothing) {
+    addLoansOnRecord();
+    enterReturnMode();
+    findReader(2);
+    ASSERT_EQ(desk->DBEdit1->text(), "1205");
+    execute("UPDATE DGIVE SET STATUS=FALSE, DATAT='2024-03-05' WHERE NUMBERG=1205");
+    addLoans({loan(1300, 12, 1, QDate(2024, 3, 6))});
+    execute("UPDATE DBOOK SET NUMBERG=1300 WHERE NUMBERB=12");
+    button("BitBtn3")->click();
+    ASSERT_EQ(shown.messages.size(), 1);
+    EXPECT_TRUE(shown.messages[0].contains("уже закрыта")) << shown.messages[0].toStdString();
+    EXPECT_EQ(mark(12), 1300);
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=1300"), 1);
+    EXPECT_EQ(scalar("select DATAT from DGIVE where NUMBERG=1205").toString(), "2024-03-05");
+    EXPECT_TRUE(listedBooks().isEmpty()); // the list is read again
+    EXPECT_TRUE(status().isEmpty());
+}
+
+// A loan still open whose book carries another loan's mark is closed; the
+// other loan's mark stays.
+TEST_F(DeskTest, ReturnLeavesAMarkThatNamesAnotherLoan) {
+    addLoansOnRecord();
+    execute("UPDATE DBOOK SET NUMBERG=1300 WHERE NUMBERB=12");
+    enterReturnMode();
+    findReader(2);
+    button("BitBtn3")->click();
+    EXPECT_EQ(count("select STATUS from DGIVE where NUMBERG=1205"), 0);
+    EXPECT_EQ(mark(12), 1300);
+    EXPECT_TRUE(shown.messages.isEmpty());
+}
+
+// Another program holds the files past the busy timeout: the standard error
+// box says so in Russian and nothing is written.
+TEST_F(DeskTest, ABusyFolderIsReportedAndNothingIsWritten) {
+    DataM->Database1->setBusyTimeout(50);
+    findReader(1);
+    findBook(10);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((DataM->Database1->dataDirectory() + "/DGIVE.db").toUtf8().constData(),
+                           &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    button("BitBtn2")->click();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(shown.errors.size(), 1);
+    EXPECT_TRUE(shown.errors[0].startsWith("Данные заняты другой программой"))
+        << shown.errors[0].toStdString();
+    EXPECT_EQ(loanCount(), 0);
+    EXPECT_EQ(mark(10), 0);
+    EXPECT_TRUE(status().isEmpty());
+    button("BitBtn2")->click(); // free again: the same click goes through
+    EXPECT_EQ(loanCount(), 1);
+}
+
+TEST_F(DeskTest, RefusesTheLoanAfterTheLargestLoanNumber) {
+    addLoans({loan(2147483647, 11, 1, QDate(2024, 3, 1))});
+    findReader(1);
+    findBook(10);
+    button("BitBtn2")->click();
+    ASSERT_EQ(shown.messages.size(), 1);
+    EXPECT_TRUE(shown.messages[0].contains("2147483647")) << shown.messages[0].toStdString();
+    EXPECT_EQ(loanCount(), 1);
+    EXPECT_EQ(mark(10), 0);
+    EXPECT_TRUE(status().isEmpty());
 }
 
 TEST_F(DeskTest, IssueBeforeBothLookUpsDoesNothing) {
@@ -362,13 +474,18 @@ TEST_F(DeskTest, IssueBeforeBothLookUpsDoesNothing) {
 }
 
 TEST_F(DeskTest, RefusesALoanForANumberOfNoSingleReader) {
-    addReaders({reader(3, "Сидоров"), reader(3, "Сидорова")});
-    for (const char* reader : {"99", "3"}) {
-        SCOPED_TRACE(reader);
+    addReaders({reader(3, "Сидоров")});
+    const QList<std::pair<QString, const char*>> cases = {
+        {"DELETE FROM DPEOPL WHERE NUMBERP=3", "reader deleted"},
+        {"INSERT INTO DPEOPL (NUMBERP, NAMEP) VALUES (3, 'Сидорова')", "number of two readers"}};
+    for (const auto& [change, why] : cases) {
+        SCOPED_TRACE(why);
         shown.clearRecords();
-        findReader(1);
+        execute("DELETE FROM DPEOPL WHERE NUMBERP=3");
+        addReaders({reader(3, "Сидоров")});
+        findReader(3);
         findBook(10);
-        number("SpinEdit1")->setText(reader);
+        execute(change);
         const QStringList before = snapshot();
         button("BitBtn2")->click();
         EXPECT_EQ(shown.messages, QStringList({"Читатель с таким номером не найден"}));
@@ -473,8 +590,9 @@ TEST_F(DeskTest, EmptyNumberBoxBecomesZeroWithoutLookUp) {
         button(search)->click();
         EXPECT_EQ(number(box)->text(), "0") << box;
     }
-    EXPECT_EQ(readerBoxes()[1], "Иванов Иван Иванович");
-    EXPECT_EQ(bookBoxes()[1], "Война и мир");
+    // The names belonged to the numbers the boxes no longer hold.
+    EXPECT_EQ(readerBoxes(), QStringList(4, QString()));
+    EXPECT_EQ(bookBoxes(), QStringList(3, QString()));
 }
 
 struct ModeCase {

@@ -108,6 +108,22 @@ TEST_F(DataControlsTest, ReopeningChangesRowsWithoutResettingTheModel) {
     EXPECT_EQ(inserted.count(), 1);
 }
 
+// A number typed into a cell key by key: none of the prefixes of a value
+// refused at the end is stored.
+TEST_F(DataControlsTest, ModelStoresNothingOfARefusedTypedValue) {
+    DatasetModel model;
+    model.setDataSource(&source);
+    model.setEditable(true);
+    const QModelIndex cell = model.index(0, 0);
+    const QString typed = "3000000000";
+    for (int length = 1; length <= typed.size(); ++length)
+        model.setData(cell, typed.left(length), DatasetModel::TypingRole);
+    EXPECT_FALSE(model.setData(cell, typed));
+    EXPECT_EQ(script->errors.size(), 1);
+    table.post();
+    EXPECT_EQ(stored("select group_concat(NUMBERB) from TBOOK").toString(), "1,2,3");
+}
+
 TEST_F(DataControlsTest, ModelEditsTheRowOfTheCell) {
     DatasetModel model;
     model.setDataSource(&source);
@@ -417,7 +433,10 @@ TEST_F(FieldControlsTest, TypingEditsTheRecordAndOtherControlsFollow) {
     EXPECT_EQ(stored("select NAMEB from TBOOK where NUMBERB=1").toString(), "Азбука для всех");
 }
 
+// A text refused when the control is left stays pending, and the field
+// holds what it held before the typing began: nothing of the refused text.
 TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
+    const QDate before = table.fieldByName("DATAW").asDate();
     date->setFocus();
     date->selectAll();
     type(date, "11.02");
@@ -429,7 +448,7 @@ TEST_F(FieldControlsTest, AHalfTypedDateStaysAndIsReportedWhenLeft) {
     type(date, "99");
     name->setFocus();
     EXPECT_EQ(script->errors.size(), 1);
-    EXPECT_EQ(table.fieldByName("DATAW").asDate(), QDate(2024, 2, 11));
+    EXPECT_EQ(table.fieldByName("DATAW").asDate(), before);
     // Still no date: it stays pending, and writing it is refused again.
     EXPECT_EQ(date->text(), "99");
     EXPECT_THROW(date->writePendingText(), DatabaseError);
@@ -445,6 +464,24 @@ TEST_F(FieldControlsTest, TabInAMemoMovesOnWithoutEditing) {
     EXPECT_NE(QApplication::focusWidget(), memo);
     EXPECT_EQ(memo->toPlainText(), "Азбука");
     EXPECT_EQ(table.state(), DatasetState::Browse);
+}
+
+// Integers are 32-bit: a longer number is refused, and none of the
+// prefixes typed on the way is stored.
+TEST_F(FieldControlsTest, AnOutOfRangeNumberStoresNothingOfItself) {
+    date->setDataField("NUMBERB");
+    for (const QString typed : {"3000000000", "99999999999999999999"}) {
+        SCOPED_TRACE(typed.toStdString());
+        script->clearRecords();
+        date->setFocus();
+        date->selectAll();
+        type(date, typed);
+        name->setFocus();
+        EXPECT_EQ(script->errors.size(), 1);
+        table.post();
+        EXPECT_EQ(stored("select group_concat(NUMBERB) from TBOOK").toString(), "1,2,3");
+        EXPECT_EQ(date->text(), "1");
+    }
 }
 
 TEST_F(FieldControlsTest, ReadOnlyControlsAndUnmodifiableDatasetsTakeNoTyping) {
