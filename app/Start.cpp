@@ -4,6 +4,7 @@
 #include "app/usys.h"
 #include "catalogue/FSPRAV.h"
 #include "data/DAT.h"
+#include "import/inputf.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/pr1.h"
@@ -17,6 +18,7 @@ void createApplicationWindows() {
     CreateForm(GIV);
     CreateForm(FPRN);
     CreateForm(FormHelp);
+    CreateForm(finp);
     CreateForm(Report);
 }
 

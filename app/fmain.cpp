@@ -6,6 +6,7 @@
 #include "catalogue/FSPRAV.h"
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
+#include "import/inputf.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
@@ -128,7 +129,6 @@ void Tmain::buildMenu() {
 }
 
 void Tmain::connectHandlers() {
-    // N18 opens a window that comes with later work; until then it does nothing.
     onEvent(N7, &QAction::triggered, this, [this] { N7Click(); });
     onEvent(N9, &QAction::triggered, this, [this] { N9Click(); });
     onEvent(N10, &QAction::triggered, this, [this] { N10Click(); });
@@ -136,6 +136,7 @@ void Tmain::connectHandlers() {
     onEvent(N14, &QAction::triggered, this, [this] { N14Click(); });
     onEvent(N15, &QAction::triggered, this, [this] { N15Click(); });
     onEvent(N17, &QAction::triggered, this, [this] { N17Click(); });
+    onEvent(N18, &QAction::triggered, this, [this] { N18Click(); });
     onEvent(N8, &QAction::triggered, this, [this] { N8Click(); });
     onEvent(N2, &QAction::triggered, this, [this] { N2Click(); });
     onEvent(N19, &QAction::triggered, this, [this] { N19Click(); });
@@ -202,6 +203,11 @@ void Tmain::N15Click() {
 // The dictionary stands at its own place.
 void Tmain::N17Click() {
     dialogs().showModal(*SPRAV);
+}
+
+void Tmain::N18Click() {
+    placeOnWorkArea(*finp);
+    dialogs().showModal(*finp);
 }
 
 void Tmain::N8Click() {

@@ -47,6 +47,7 @@ public:
     void N14Click();
     void N15Click();
     void N17Click();
+    void N18Click();
     void N8Click();
     void N2Click();
     void N19Click();

@@ -5,6 +5,8 @@
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
 #include "data/StatementCache.h"
+#include "data/foreign/ForeignTable.h"
+#include <QDir>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -443,6 +445,8 @@ struct Table::Impl {
     QString name;
     QString filter;
     bool filtered = false;
+    QString codePage;
+    ForeignTable::CodePages pages; // of the foreign table open
 };
 
 Table::Table(QObject* parent) : Dataset(parent), t(std::make_unique<Impl>()) {}
@@ -482,10 +486,31 @@ bool Table::filtered() const {
     return t->filtered;
 }
 
+void Table::setCodePage(const QString& codePage) {
+    close();
+    t->codePage = codePage;
+}
+
+QString Table::codePage() const {
+    return active() ? t->pages.used : QString();
+}
+
+QString Table::fileCodePage() const {
+    return active() ? t->pages.declared : QString();
+}
+
 void Table::openResult() {
     Database* db = database();
     // A bare name ("DKPRZB", "DKPRZB.db") is a table file of the data directory.
     const bool path = t->name.contains('/') || t->name.contains('\\');
+    t->pages = {};
+    if (path) {
+        const QString file = QDir(db->startFolder()).absoluteFilePath(t->name);
+        if (ForeignTable::isForeignFile(file)) {
+            t->pages = ForeignTable::read(file, t->codePage, result());
+            return;
+        }
+    }
     std::vector<ForeignLease> leases;
     const QString reference = StatementAdapter::tableReference(
         path ? t->name : db->dataDirectory() + '/' + t->name, *db, leases);

@@ -109,9 +109,11 @@ private:
 };
 
 // A whole table, by name in the database ("DKPRZB" or "DKPRZB.db") or by the
-// full path of a foreign table in our own format. With filtered on, only rows
-// matching the filter (an SQL condition such as "TYP=1") are shown; changing
-// the filter of an open table re-reads it. A table is always live.
+// full path of a foreign table: one in our own format (.db), a Paradox table
+// (.db) or a dBase table (.dbf), the last two read whole and read-only
+// (data/foreign/ForeignTable.h). With filtered on, only rows matching the
+// filter (an SQL condition such as "TYP=1") are shown; changing the filter of
+// an open table re-reads it. A table of our own format is always live.
 class Table : public Dataset {
     Q_OBJECT
 public:
@@ -124,6 +126,14 @@ public:
     QString filter() const;
     void setFiltered(bool filtered);
     bool filtered() const;
+
+    // Texts of a Paradox or dBase table: read in this code page ("cp866",
+    // ...), or with "" in the one the file names or the one detected. Setting
+    // it closes the table. codePage() is the one the open table was read in,
+    // fileCodePage() the one its file names ("" when none or not such a table).
+    void setCodePage(const QString& codePage);
+    QString codePage() const;
+    QString fileCodePage() const;
 
 protected:
     void openResult() override;

@@ -237,6 +237,41 @@ void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& o
     }
 }
 
+void encodeValue(const QVariant& value, std::vector<unsigned char>& out) {
+    if (value.isNull()) {
+        out.push_back(Cell::Null);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        putTagged(out, Cell::Integer, zigzag(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        out.push_back(Cell::Real);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&real);
+        out.insert(out.end(), bytes, bytes + sizeof real);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        putTagged(out, Cell::Blob, quint64(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    default: {
+        const QByteArray text = value.typeId() == QMetaType::QDate
+                                    ? value.toDate().toString(Qt::ISODate).toUtf8()
+                                    : value.toString().toUtf8();
+        putTagged(out, Cell::Text, quint64(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        return;
+    }
+    }
+}
+
 namespace {
 
 // A date column's "YYYY-MM-DD", read without the general ISO parser: lists

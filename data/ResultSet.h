@@ -44,6 +44,10 @@ Cell cellAt(const unsigned char* row, int column);
 // Appends the cells of the statement's current row from column first on.
 void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& out);
 
+// Appends one cell holding a value: null, integer, logical, real, date
+// (stored as 'YYYY-MM-DD'), text or bytes.
+void encodeValue(const QVariant& value, std::vector<unsigned char>& out);
+
 // The value of a cell in the form fields hand out for the column's type.
 QVariant cellValue(const Cell& cell, FieldType type);
 

@@ -8,6 +8,7 @@
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "data/DatabaseError.h"
+#include "import/inputf.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
@@ -150,6 +151,21 @@ TEST_F(AppTest, DeskIsPlacedOnTheWorkAreaAndShownModally) {
     GIVE->close();
 }
 
+TEST_F(AppTest, ImportWindowIsCreatedAtStartAndPlacedOnTheWorkArea) {
+    ASSERT_NE(finp, nullptr);
+    fmain::main->resize(900, 640);
+    fmain::main->show();
+    WorkArea = {1, 2, 3, 4};
+    fmain::main->N18->trigger();
+    EXPECT_EQ(script->modals, QStringList{"finp"});
+    const QRect panel = fmain::main->GradP1->geometry();
+    EXPECT_EQ(finp->x(), panel.left());
+    EXPECT_EQ(finp->y(), screenHeight() - panel.height() - panel.top());
+    EXPECT_EQ(finp->size(), panel.size());
+    EXPECT_EQ(WorkArea.Left, 1);
+    finp->close();
+}
+
 TEST_F(AppTest, LoanSearchIsPlacedOnTheWorkAreaAndShownModally) {
     fmain::main->resize(900, 640);
     fmain::main->show();
@@ -231,16 +247,6 @@ TEST_F(AppTest, AttributesItemShowsTheDictionaryModallyWhereItStands) {
     EXPECT_EQ(SPRAV->geometry().size(), QSize(442, 306));
     EXPECT_EQ(SPRAV->pos(), QPoint(188, 166));
     SPRAV->close();
-}
-
-TEST_F(AppTest, ItemsOfWindowsStillToComeDoNothing) {
-    fmain::main->show();
-    for (QAction* item : {fmain::main->N18})
-        item->trigger();
-    EXPECT_TRUE(script->modals.isEmpty());
-    EXPECT_TRUE(script->errors.isEmpty());
-    EXPECT_TRUE(script->messages.isEmpty());
-    EXPECT_TRUE(fmain::main->isVisible());
 }
 
 // Dialogs whose printer setup and modal showing fail, as a broken printer system would.

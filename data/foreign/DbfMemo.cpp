@@ -1,0 +1,49 @@
+#include "data/foreign/DbfMemo.h"
+#include "data/foreign/ForeignFile.h"
+#include <QtEndian>
+
+DbfMemo::DbfMemo(const QString& file, Layout layout)
+    : m_file(file), m_layout(layout), m_data(readWholeFile(file)) {
+    const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
+    if (m_data.size() < 24)
+        damaged("the memo file is too short for its header");
+    if (layout == FoxPro)
+        m_blockSize = qFromBigEndian<quint16>(bytes + 6);
+    else if (layout == DbaseIV)
+        m_blockSize = qFromLittleEndian<quint16>(bytes + 20);
+    if (m_blockSize == 0)
+        m_blockSize = 512;
+}
+
+void DbfMemo::damaged(const QString& what) const {
+    throwDamaged(m_file, what);
+}
+
+QByteArray DbfMemo::untilEndMark(qint64 offset) const {
+    const qsizetype end = m_data.indexOf('\x1A', offset);
+    return m_data.mid(offset, (end < 0 ? m_data.size() : end) - offset);
+}
+
+QByteArray DbfMemo::read(qint64 block) const {
+    const qint64 offset = block * m_blockSize;
+    const qint64 size = m_data.size();
+    if (block <= 0 || offset >= size || block > size)
+        damaged(QString("memo block %1 lies outside the memo file").arg(block));
+    const auto* at = reinterpret_cast<const uchar*>(m_data.constData()) + offset;
+    if (m_layout == FoxPro) {
+        if (offset + 8 > size)
+            damaged(QString("memo block %1 lies outside the memo file").arg(block));
+        const qint64 length = qFromBigEndian<quint32>(at + 4);
+        if (offset + 8 + length > size)
+            damaged(QString("memo block %1 runs past the end of the memo file").arg(block));
+        return m_data.mid(offset + 8, length);
+    }
+    if (m_layout == DbaseIV && offset + 8 <= size && at[0] == 0xFF && at[1] == 0xFF &&
+        at[2] == 0x08 && at[3] == 0x00) {
+        const qint64 length = qFromLittleEndian<quint32>(at + 4);
+        if (length < 8 || offset + length > size)
+            damaged(QString("memo block %1 runs past the end of the memo file").arg(block));
+        return m_data.mid(offset + 8, length - 8);
+    }
+    return untilEndMark(offset);
+}

@@ -1,0 +1,93 @@
+#include "data/foreign/ForeignTable.h"
+#include "data/ResultSet.h"
+#include "data/foreign/CodePage.h"
+#include "data/foreign/DbfFile.h"
+#include "data/foreign/ParadoxFile.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const qsizetype SampleSize = 256 * 1024;
+
+bool isSqliteFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+std::unique_ptr<ForeignFile> openFile(const QString& path) {
+    if (QFileInfo(path).suffix().compare("dbf", Qt::CaseInsensitive) == 0)
+        return std::make_unique<DbfFile>(path);
+    return std::make_unique<ParadoxFile>(path);
+}
+
+// Text bytes of the column names and of the first records, for telling the code page.
+QByteArray textSample(ForeignFile& file) {
+    QByteArray sample;
+    for (const ForeignColumn& column : file.columns())
+        sample += column.name + ' ';
+    std::vector<RawValue> values;
+    for (int r = 0; r < file.recordCount() && sample.size() < SampleSize; ++r) {
+        file.read(r, values);
+        for (const RawValue& value : values)
+            if (value.kind == RawValue::Bytes)
+                sample += value.bytes + ' ';
+    }
+    return sample;
+}
+
+QVariant variantOf(const RawValue& value, TextDecoder& decode) {
+    switch (value.kind) {
+    case RawValue::Null:
+        return {};
+    case RawValue::Integer:
+        return value.integer;
+    case RawValue::Logical:
+        return value.integer != 0;
+    case RawValue::Real:
+        return value.real;
+    case RawValue::Date:
+        return value.date;
+    case RawValue::Bytes:
+        return decode(value.bytes);
+    case RawValue::Text:
+        return value.text;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace ForeignTable {
+
+bool isForeignFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare("dbf", Qt::CaseInsensitive) == 0)
+        return true;
+    return suffix.compare("db", Qt::CaseInsensitive) == 0 && QFileInfo::exists(path) &&
+           !isSqliteFile(path);
+}
+
+CodePages read(const QString& path, const QString& codePage, Dataset::Result& result) {
+    std::unique_ptr<ForeignFile> file = openFile(path);
+    CodePages pages{codePage, file->declaredCodePage()};
+    if (pages.used.isEmpty())
+        pages.used = CodePage::detect(textSample(*file), pages.declared);
+    TextDecoder decode(pages.used);
+
+    for (const ForeignColumn& column : file->columns())
+        result.columns.push_back({decode(column.name), column.type, QString()});
+    std::vector<RawValue> values;
+    std::vector<unsigned char> encoded;
+    const int count = file->recordCount();
+    for (int r = 0; r < count; ++r) {
+        file->read(r, values);
+        encoded.clear();
+        for (const RawValue& value : values)
+            encodeValue(variantOf(value, decode), encoded);
+        result.rows.insert(size_t(r), encoded);
+    }
+    return pages;
+}
+
+} // namespace ForeignTable

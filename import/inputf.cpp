@@ -1,0 +1,332 @@
+#include "import/inputf.h"
+#include "data/DAT.h"
+#include "data/Transaction.h"
+#include "data/foreign/CodePage.h"
+#include "toolkit/Controls.h"
+#include "toolkit/DataControls.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/RunTime.h"
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+Tfinp* finp = nullptr;
+
+namespace {
+
+const QString InsertSql =
+    "insert into dbook(Numberb,Nameb,Avtor,Yearb,Pablicy, Volume,Codd,Dataw,LANG,PRIMAB1,"
+    "Numberg,ANNOT, PEREPL, KOD2, KODM) values(:NUM,:NAM,:AVT,:YER,:PAB,:VOL,:COD,:DAT,:LAN,"
+    ":PRIM1,0,:ANN,:PER,:KOD2,:KODM)";
+
+// One row of the mapping grid: the book column's caption, the parameter it
+// feeds, how the foreign field is read, and the value without a mapping.
+struct MappedColumn {
+    const char* caption;
+    const char* param;
+    bool integer;
+    const char* text; // default of a text column
+};
+
+const MappedColumn Columns[12] = {
+    {"Название", "NAM", false, "пусто"},
+    {"Автора", "AVT", false, "пусто"},
+    {"Код", "COD", false, ""},
+    {"Год издания", "YER", true, ""},
+    {"Издательство", "PAB", false, "пусто"},
+    {"Кол-во стр.", "VOL", true, ""},
+    {"Язык издания", "LAN", false, ""},
+    {"Шифр", "KOD2", false, ""},
+    {"Код места", "KODM", false, ""},
+    {"Переплет", "PER", false, ""},
+    {"Примечание", "PRIM1", false, ""},
+    {"Аннотация", "ANN", false, ""},
+};
+
+QFont pixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption) {
+    auto* button = ::create<QPushButton>(parent, name, caption);
+    QFont font = pixelFont("Arial", 12);
+    font.setBold(true);
+    font.setUnderline(true);
+    button->setFont(font);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::ButtonText, Qt::black);
+    button->setPalette(colours);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+Tfinp::Tfinp(QWidget* parent) : Form(parent) {
+    setObjectName("finp");
+    setFrameless(true);
+    resize(740, 488);
+    setFont(pixelFont("MS Sans Serif", 11));
+
+    Table1 = new Table(this);
+    Table1->setObjectName("Table1");
+    DataSource1 = new DataSource(this);
+    DataSource1->setObjectName("DataSource1");
+    DataSource1->setDataSet(Table1);
+
+    buildTopBar();
+    DBGrid1 = ::create<DBGrid>(this, "DBGrid1");
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setFixedHeight(140);
+    DBGrid1->setDataSource(DataSource1);
+    buildStructurePanel();
+    StatusBar1 = ::create<StatusBar>(this, "StatusBar1");
+    StatusBar1->setPanelCount(1);
+
+    auto* below = new QHBoxLayout;
+    below->setContentsMargins(0, 0, 0, 0);
+    below->addWidget(Panel2);
+    below->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGrid1);
+    layout->addLayout(below, 1);
+    layout->addWidget(StatusBar1);
+
+    addPopupItem("N1", "Закрыть", Qt::Key_F9, [this] { BitBtn1Click(); });
+    connectHandlers();
+    FormCreate();
+}
+
+Tfinp::~Tfinp() {
+    if (finp == this)
+        finp = nullptr;
+}
+
+void Tfinp::buildTopBar() {
+    Panel1 = ::create<Panel>(this, "Panel1");
+    Panel1->setColor(QColor(0, 128, 128));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFixedHeight(32);
+    BitBtn2 = createButton(Panel1, "BitBtn2", "Открыть");
+    BitBtn3 = createButton(Panel1, "BitBtn3", "Импортировать данные");
+    BitBtn1 = createButton(Panel1, "BitBtn1", "Закрыть");
+    CodePageBox = ::create<QComboBox>(Panel1, "CodePageBox");
+    CodePageBox->setToolTip("Кодовая страница текстов таблицы");
+    CodePageBox->setAccessibleName("Кодовая страница");
+    CodePageBox->setFocusPolicy(Qt::NoFocus);
+    CodePageBox->setEnabled(false);
+
+    auto* layout = new QHBoxLayout(Panel1);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->addWidget(BitBtn2);
+    layout->addWidget(BitBtn3);
+    layout->addWidget(CodePageBox);
+    layout->addStretch(1);
+    layout->addWidget(BitBtn1);
+}
+
+void Tfinp::buildStructurePanel() {
+    Panel2 = ::create<Panel>(this, "Panel2");
+    Panel2->setFixedWidth(350);
+    Label1 = ::create<QLabel>(Panel2, "Label1", "Структура базы данных книг:");
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label1->setAutoFillBackground(true);
+    QPalette colours = Label1->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::ToolTipBase));
+    Label1->setPalette(colours);
+
+    StringGrid1 = ::create<StringGrid>(Panel2, "StringGrid1");
+    StringGrid1->setFont(pixelFont("MS Sans Serif", 13));
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
+    StringGrid1->setColCount(3);
+    StringGrid1->setRowCountTo(13);
+    StringGrid1->setFixedRows(1);
+    StringGrid1->setColWidth(0, 22);
+    StringGrid1->setColWidth(1, 154);
+    StringGrid1->setColWidth(2, 164);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setEditable(false);
+
+    auto* layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(Label1);
+    layout->addWidget(StringGrid1, 1);
+}
+
+void Tfinp::connectHandlers() {
+    onEvent(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    onEvent(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    onEvent(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    onEvent(DBGrid1, &DBGrid::titleClick, this,
+            [this](const QString& field) { DBGrid1TitleClick(field); });
+    onEvent(CodePageBox, &QComboBox::activated, this, [this] { CodePageBoxChange(); });
+}
+
+void Tfinp::FormCreate() {
+    StringGrid1->setCell(0, 0, "№");
+    StringGrid1->setCell(1, 0, "Поле базы данных");
+    StringGrid1->setCell(2, 0, "Поле импорта");
+    for (int row = 1; row <= 12; ++row) {
+        StringGrid1->setCell(0, row, QString::number(row));
+        StringGrid1->setCell(1, row, Columns[row - 1].caption);
+    }
+    StringGrid1->setCurrentCell(1, 0);
+}
+
+void Tfinp::BitBtn2Click() {
+    FileDialogOptions options;
+    options.filter = "paradox|*.db|dbase|*.dbf";
+    const QString file = dialogs().openFile(options);
+    if (file.isEmpty())
+        return;
+    if (Table1->active())
+        Table1->close();
+    const auto refresh = qScopeGuard([this] { showCodePages(); }); // also when opening fails
+    Table1->setDatabaseName(QString());
+    Table1->setTableName(file);
+    Table1->setCodePage(QString()); // a new file: its own code page, or the one its bytes tell
+    Table1->open();
+}
+
+// The drop-down offers the code pages a user may choose for the open table
+// and shows the one its texts were read in; without a foreign table of
+// single-byte texts it is empty and disabled.
+void Tfinp::showCodePages() {
+    const QSignalBlocker blocker(CodePageBox);
+    CodePageBox->clear();
+    const QString used = Table1->codePage();
+    CodePageBox->setEnabled(!used.isEmpty());
+    if (used.isEmpty())
+        return;
+    CodePageBox->addItems(CodePage::choices(Table1->fileCodePage(), used));
+    CodePageBox->setCurrentText(used);
+}
+
+void Tfinp::CodePageBoxChange() {
+    const QString chosen = CodePageBox->currentText();
+    if (chosen.isEmpty() || chosen == Table1->codePage())
+        return;
+    const auto refresh = qScopeGuard([this] { showCodePages(); });
+    Table1->setCodePage(chosen);
+    Table1->open();
+}
+
+void Tfinp::DBGrid1TitleClick(const QString& field) {
+    const int row = StringGrid1->currentRow();
+    if (row >= 1 && row <= 12)
+        StringGrid1->setCell(2, row, field);
+}
+
+// The records stored before an error or a cancel stay stored: the
+// transaction is committed then as well.
+void Tfinp::BitBtn3Click() {
+    Transaction transaction(DataM->Database1);
+    try {
+        importRecords();
+    } catch (...) {
+        DataM->Qd->unprepare();
+        transaction.commit();
+        throw;
+    }
+    DataM->Qd->unprepare();
+    transaction.commit();
+}
+
+// Appends the records of Table1 in the table's order, until its end or until
+// the user cancels. The mapping is read once: the progress dialog keeps the
+// window from changing it meanwhile.
+void Tfinp::importRecords() {
+    Query* q = DataM->Qd;
+    q->setSql("select max(numberb) ff from dbook");
+    q->open();
+    int number = q->fieldByName("ff").asInteger();
+    q->close();
+    q->setSql(InsertSql);
+    q->prepare();
+
+    Table1->first();
+    RowParams params;
+    params.number = &q->paramByName("NUM");
+    params.date = &q->paramByName("DAT");
+    for (int row = 1; row <= 12; ++row) {
+        params.columns[row - 1] = &q->paramByName(Columns[row - 1].param);
+        params.mapped[row - 1] = StringGrid1->cell(2, row);
+    }
+    params.today = today();
+
+    std::unique_ptr<QProgressDialog> progress;
+    const int total = Table1->recordCount();
+    if (total > ProgressThreshold) {
+        progress = std::make_unique<QProgressDialog>("Импорт данных", "Отмена", 0, total, this);
+        progress->setObjectName("ImportProgress");
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+    }
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    int done = 0;
+    Table1->disableControls();
+    const auto enable = qScopeGuard([this] { Table1->enableControls(); });
+    while (!Table1->eof()) {
+        setRowParams(params, ++number);
+        q->execSQL();
+        ++done;
+        Table1->next();
+        if (progress && sinceUpdate.elapsed() >= progressInterval) {
+            progress->setValue(done); // lets the dialog take the cancel click
+            sinceUpdate.restart();
+            if (progress->wasCanceled())
+                return;
+        }
+    }
+}
+
+// The fields of the mapped names are looked up at the first record, so a name
+// that is no field stops the import there and an empty table raises nothing.
+void Tfinp::setRowParams(RowParams& params, int number) {
+    params.number->setAsInteger(number);
+    if (!params.resolved) {
+        for (int i = 0; i < 12; ++i)
+            params.fields[i] =
+                params.mapped[i].isEmpty() ? nullptr : &Table1->fieldByName(params.mapped[i]);
+        params.resolved = true;
+    }
+    for (int i = 0; i < 12; ++i) {
+        const MappedColumn& column = Columns[i];
+        Param& param = *params.columns[i];
+        const Field* field = params.fields[i];
+        if (!field) {
+            if (column.integer)
+                param.setAsInteger(0);
+            else
+                param.setAsString(column.text);
+        } else if (column.integer) {
+            param.setAsInteger(field->asInteger());
+        } else {
+            param.setAsString(field->asString());
+        }
+    }
+    params.date->setAsDate(params.today);
+}
+
+void Tfinp::BitBtn1Click() {
+    if (Table1->active())
+        Table1->close();
+    close();
+}
