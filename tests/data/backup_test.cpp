@@ -111,7 +111,7 @@ int brokenMarks(const QString& snapshot) {
         // A librarian takes a moment between two loans. SQLite's busy wait
         // polls, so a loop committing back to back would starve the
         // snapshot's wait for the locks.
-        usleep(2000);
+        usleep(10000);
     }
 }
 
