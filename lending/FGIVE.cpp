@@ -26,13 +26,6 @@ const QString LoanAlreadyClosed =
     "Эта выдача уже закрыта: книгу приняли раньше (возможно, на другом рабочем месте). "
     "Ничего не записано, список выданных книг обновлён.";
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
-                          const QString& hint) {
-    auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setToolTip(hint);
-    return button;
-}
-
 SpeedButton* createModeButton(QWidget* parent, const QString& name, const QString& caption,
                               const QString& hint) {
     auto* button = ::create<SpeedButton>(parent, name);
@@ -67,14 +60,6 @@ StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString
     }
     createCaption(parent, caption, box, BoxLeft, top);
     return box;
-}
-
-QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
-    auto* heading = ::create<QLabel>(parent, name, text);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    return heading;
 }
 
 // Setting the statement closes the query first, if it is open.

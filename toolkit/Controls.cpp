@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyleOptionTabWidgetFrame>
@@ -24,6 +25,22 @@ QLabel* createCaption(QWidget* parent, const QString& text, QWidget* input, int 
             w->setAccessibleName(name);
     }
     return label;
+}
+
+QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
+                          const QString& hint, bool enabled) {
+    auto* button = ::create<QPushButton>(parent, name, caption);
+    button->setToolTip(hint);
+    button->setEnabled(enabled);
+    return button;
+}
+
+QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
+    auto* heading = ::create<QLabel>(parent, name, text);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    return heading;
 }
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {

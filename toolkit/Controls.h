@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QPushButton;
 class QRadioButton;
 // Plain controls the windows are built from, beyond the Qt widgets used as
 // they are (QPushButton for buttons, QLineEdit for edits, QCheckBox,
@@ -25,6 +26,13 @@ W* create(QWidget* parent, const QString& objectName, Args&&... args) {
 // A caption label standing for an input: the input becomes the label's buddy
 // and takes the caption as its accessible name.
 QLabel* createCaption(QWidget* parent, const QString& text, QWidget* input, int left, int top);
+
+// A push button with its caption; the hint becomes its tool tip.
+QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
+                          const QString& hint = {}, bool enabled = true);
+
+// A heading label in bold type.
+QLabel* createHeading(QWidget* parent, const QString& name, const QString& text);
 
 // A panel: a frame with a bevel and an optional background colour.
 class Panel : public QFrame {
