@@ -141,12 +141,6 @@ inline LoanRow loan(int number, int book, int reader, const QDate& issued,
     return row;
 }
 
-inline void execute(const QString& statement) {
-    Query query;
-    query.setSql(statement);
-    query.execSQL();
-}
-
 inline QString expectedStatus(int count) {
     return "   Выбрано  " + QString::number(count) + "   записей";
 }

@@ -23,17 +23,6 @@ const QString ReturnedPrefix = "       Книга принята!   ";
 const int OpenLoan = 1205;
 const int ReturnedLoan = 1207;
 
-int count(const QString& sql) {
-    return scalar(sql).toInt();
-}
-
-// A write as another program on the same folder would make it.
-void execute(const QString& sql) {
-    Query query;
-    query.setSql(sql);
-    query.execSQL();
-}
-
 ReaderRow reader(int number, const QString& name, const QString& tabNumber = {},
                  const QString& job = {}, const QString& post = {}) {
     ReaderRow row;
