@@ -45,16 +45,6 @@ BookRow book(int number, const QString& title, const QString& author = {}, const
     return row;
 }
 
-LoanRow loan(int number, int book, int reader, const QDate& issued, const QString& note = {}) {
-    LoanRow row;
-    row.number = number;
-    row.book = book;
-    row.reader = reader;
-    row.issued = issued;
-    row.note = note;
-    return row;
-}
-
 // The desk over a small library: readers 1 and 2, books 10 and 11 on the shelf.
 class DeskTest : public ::testing::Test {
 protected:
@@ -79,7 +69,7 @@ protected:
         LoanRow returned = loan(ReturnedLoan, 11, 1, QDate(2024, 2, 1));
         returned.returned = QDate(2024, 2, 10);
         returned.open = false;
-        addLoans({loan(OpenLoan, 12, 2, QDate(2024, 3, 1), "срочно"), returned});
+        addLoans({loan(OpenLoan, 12, 2, QDate(2024, 3, 1), {}, "срочно"), returned});
     }
 
     void open() { dialogs().showModal(*desk); }

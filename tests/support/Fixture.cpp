@@ -106,6 +106,19 @@ QVariant scalar(const QString& sql) {
     return query.field(0).value();
 }
 
+LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned,
+             const QString& note) {
+    LoanRow row;
+    row.number = number;
+    row.book = book;
+    row.reader = reader;
+    row.issued = issued;
+    row.returned = returned;
+    row.open = !returned.isValid();
+    row.note = note;
+    return row;
+}
+
 int count(const QString& sql) {
     return scalar(sql).toInt();
 }

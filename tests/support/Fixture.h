@@ -49,6 +49,10 @@ struct LoanRow {
     QString note;
 };
 
+// A loan still out, or one returned on the day given.
+LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned = {},
+             const QString& note = {});
+
 // A row of the service list DLIST.
 struct ListRow {
     int kind = 1; // TYP: 1 book, 2 reader
