@@ -35,6 +35,14 @@ QPushButton* createButton(QWidget* parent, const QString& name, const QString& c
     return button;
 }
 
+StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString& caption,
+                             const QRect& geometry) {
+    auto* box = ::create<StaticText>(parent, name);
+    box->setGeometry(geometry);
+    createCaption(parent, caption, box, geometry.x(), geometry.y() - 15);
+    return box;
+}
+
 QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
     auto* heading = ::create<QLabel>(parent, name, text);
     QFont font = heading->font();

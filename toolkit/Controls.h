@@ -49,6 +49,10 @@ public:
     explicit StaticText(QWidget* parent = nullptr);
 };
 
+// A display box at the geometry with its caption standing just above it.
+StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString& caption,
+                             const QRect& geometry);
+
 // Latching speed button: checkable; isChecked() is its down state. Buttons of
 // one group (same group index > 0, same parent) release each other; with
 // allowAllUp a click on the down one releases it. click() acts as a mouse
