@@ -162,12 +162,9 @@ void CatalogueForm::buildSearchPanel() {
     BDateTimePicker4->setGeometry(115, 98, 100, 22);
     BDateTimePicker4->hide();
 
-    RadioG = ::create<RadioGroup>(BTabControl1, "RadioG");
-    RadioG->setTitle("Книги у читателя за: ");
-    RadioG->addItem("весь период");
-    RadioG->addItem("этот момент");
+    RadioG = createChoice(BTabControl1, "RadioG",
+                          "Книги у читателя за: ", {"весь период", "этот момент"}, 1);
     RadioG->setColumns(2);
-    RadioG->setItemIndex(1);
     RadioG->setGeometry(3, 124, 203, 40);
     RadioG->hide();
 

@@ -142,12 +142,9 @@ void TGIV::buildSearchControls() {
     BEdit5->setGeometry(6, top, 197, 22);
     BEdit5->hide();
 
-    RadioG = ::create<RadioGroup>(BTabControl1, "RadioG");
-    RadioG->setTitle("Книги выданные за: ");
-    RadioG->addItem("весь период");
-    RadioG->addItem("этот момент");
+    RadioG = createChoice(BTabControl1, "RadioG",
+                          "Книги выданные за: ", {"весь период", "этот момент"}, 1);
     RadioG->setColumns(2);
-    RadioG->setItemIndex(1);
     RadioG->setGeometry(3, top + 28, 203, 50);
     // Narrow margins give both items their whole captions side by side.
     RadioG->layout()->setContentsMargins(4, 2, 4, 2);

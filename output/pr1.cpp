@@ -43,16 +43,6 @@ QFont dialogFont() {
     return font;
 }
 
-RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
-                         const QStringList& items) {
-    auto* group = ::create<RadioGroup>(parent, name);
-    group->setTitle(caption);
-    for (const QString& item : items)
-        group->addItem(item);
-    group->setItemIndex(0);
-    return group;
-}
-
 // The four lines every list begins with.
 void writeHeading(LineWriter& out, const QString& title, const QStringList& header) {
     out.writeLine(Center(title, TitleWidth));

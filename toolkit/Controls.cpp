@@ -371,6 +371,16 @@ void RadioGroup::clickItem(int index) {
     emit clicked();
 }
 
+RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
+                         const QStringList& items, int chosen) {
+    auto* group = ::create<RadioGroup>(parent, name);
+    group->setTitle(caption);
+    for (const QString& item : items)
+        group->addItem(item);
+    group->setItemIndex(chosen);
+    return group;
+}
+
 // Items fill the columns top to bottom, one column after another.
 void RadioGroup::arrange() {
     auto* grid = static_cast<QGridLayout*>(layout());

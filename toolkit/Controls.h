@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringList>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -175,6 +176,10 @@ private:
     int m_columns = 1;
     int m_index = -1;
 };
+
+// A radio group with its caption and items, the item at chosen chosen.
+RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
+                         const QStringList& items, int chosen = 0);
 
 // List of items with check boxes.
 class CheckListBox : public QListWidget {
