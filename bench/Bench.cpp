@@ -91,6 +91,32 @@ std::vector<int> stepToEnd(sqlite3_stmt* select) {
     return numbers;
 }
 
+Stepped readToEnd(DirectConnection& direct, sqlite3_stmt* statement) {
+    Stepped stepped;
+    int rc;
+    const int columns = sqlite3_column_count(statement);
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (++stepped.rows == 1)
+            stepped.first = sqlite3_column_int64(statement, 0);
+        for (int c = 0; c < columns; ++c)
+            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
+                sqlite3_column_text(statement, c);
+            else
+                sqlite3_column_int64(statement, c);
+    }
+    sqlite3_finalize(statement);
+    check(rc == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
+    return stepped;
+}
+
+int selectInteger(DirectConnection& direct, const char* sql) {
+    sqlite3_stmt* statement = direct.prepare(sql);
+    check(sqlite3_step(statement) == SQLITE_ROW, sqlite3_errmsg(direct.handle()));
+    const int count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return count;
+}
+
 void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers) {
     direct.exec("BEGIN");
     const QByteArray k = QByteArray::number(kind);

@@ -65,5 +65,17 @@ private:
 // rows would, finalises it and returns the values of its first column.
 std::vector<int> stepToEnd(sqlite3_stmt* select);
 
+// Steps a statement the caller has bound to its end reading every value, as a
+// program showing the rows would, finalises it and throws unless it ended
+// well. Gives the rows and the first column of the first row (0 without rows).
+struct Stepped {
+    int rows = 0;
+    qint64 first = 0;
+};
+Stepped readToEnd(DirectConnection& direct, sqlite3_stmt* statement);
+
+// The first column of the selection's first row as a whole number; throws without a row.
+int selectInteger(DirectConnection& direct, const char* sql);
+
 // Replaces the search archive of the kind by the numbers, in one transaction.
 void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers);

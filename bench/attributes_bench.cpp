@@ -25,14 +25,6 @@ struct FoundBook {
     QByteArray title;
 };
 
-int count(DirectConnection& direct, const char* sql) {
-    sqlite3_stmt* statement = direct.prepare(sql);
-    check(sqlite3_step(statement) == SQLITE_ROW, sqlite3_errmsg(direct.handle()));
-    const int result = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return result;
-}
-
 std::vector<FoundBook> evenBooks(DirectConnection& direct) {
     sqlite3_stmt* select = direct.prepare(
         "select NUMBERB, CODD, NAMEB from DBOOK where NUMBERB % 2 = 0 order by NUMBERB");
@@ -162,7 +154,7 @@ int attributeSearchDirect(DirectConnection& direct, int attribute) {
 double attributeSearch() {
     DirectConnection direct;
     tagBooks(direct);
-    const int attribute = count(direct, "select max(KOD) from DKPRZB");
+    const int attribute = selectInteger(direct, "select max(KOD) from DKPRZB");
     installScriptedDialogs();
     Times times{};
     int found = 0;
@@ -178,7 +170,7 @@ double attributeSearch() {
             },
             [&] { found = attributeSearchDirect(direct, attribute); },
             [&] { archiveEvenBooks(direct); });
-        check(count(direct, "select count(*) from DARXB where KOD=1") == TaggedInArchive,
+        check(selectInteger(direct, "select count(*) from DARXB where KOD=1") == TaggedInArchive,
               "archive holds too few");
         window.close();
     }

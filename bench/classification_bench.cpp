@@ -56,14 +56,6 @@ void fillAssignments(DirectConnection& direct) {
     direct.exec("COMMIT");
 }
 
-int countRows(DirectConnection& direct, const char* sql) {
-    sqlite3_stmt* statement = direct.prepare(sql);
-    check(sqlite3_step(statement) == SQLITE_ROW, sqlite3_errmsg(direct.handle()));
-    const int count = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return count;
-}
-
 // The rows as filled: the deleted nodes' rows back, the later ones moved back down.
 void undoDelete(DirectConnection& direct) {
     direct.exec("BEGIN");
@@ -161,7 +153,8 @@ Figures measure() {
                 load();
             });
         check(window.TrV->nodeCount() == Nodes - Below - 1, "the node was not deleted");
-        check(countRows(direct, "SELECT COUNT(*) FROM CLASB") == (Nodes - Below - 1) * RowsPerNode,
+        check(selectInteger(direct, "SELECT COUNT(*) FROM CLASB") ==
+                  (Nodes - Below - 1) * RowsPerNode,
               "the deleted nodes' rows are not gone");
         window.BitBtn1Click();
 

@@ -55,23 +55,7 @@ qint64 run(DirectConnection& direct, const char* sql, const std::vector<Bound>& 
         const QByteArray text = std::get<QString>(bound.value).toUtf8();
         sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
-    qint64 first = 0;
-    bool any = false;
-    int rc;
-    const int columns = sqlite3_column_count(statement);
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (!any)
-            first = sqlite3_column_int64(statement, 0);
-        any = true;
-        for (int c = 0; c < columns; ++c)
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                sqlite3_column_text(statement, c);
-            else
-                sqlite3_column_int64(statement, c);
-    }
-    sqlite3_finalize(statement);
-    check(rc == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
-    return first;
+    return readToEnd(direct, statement).first;
 }
 
 QString todayIso() {

@@ -40,20 +40,7 @@ int runDirect(DirectConnection& direct, const char* sql, const QDate& from, cons
     const QByteArray last = to.toString(Qt::ISODate).toUtf8();
     sqlite3_bind_text(statement, 1, first.constData(), int(first.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(statement, 2, last.constData(), int(last.size()), SQLITE_TRANSIENT);
-    const int columns = sqlite3_column_count(statement);
-    int rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                sqlite3_column_text(statement, c);
-            else
-                sqlite3_column_int64(statement, c);
-    }
-    sqlite3_finalize(statement);
-    check(rc == SQLITE_DONE, sqlite3_errmsg(direct.handle()));
-    return rows;
+    return readToEnd(direct, statement).rows;
 }
 
 struct Seconds {

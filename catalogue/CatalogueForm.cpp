@@ -28,15 +28,6 @@ const QStringList navigatorHints = {
     "Вставить запись",         "Удалить запись",    "Редактировать запись", "Сохранить запись",
     "Отменить редактирование", "Освежить состояние"};
 
-// Enter clicks the focused button (the exits send the focus to "Поиск" for
-// that); the window itself has no default button.
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
-                          const QString& hint = {}) {
-    auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setToolTip(hint);
-    return button;
-}
-
 SpeedButton* createSpeedButton(QWidget* parent, const QString& name, const QString& caption,
                                const QRect& geometry) {
     auto* button = ::create<SpeedButton>(parent, name);
@@ -108,6 +99,8 @@ void CatalogueForm::buildToolBar() {
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
+    // Enter clicks the focused button (the exits send the focus to "Поиск" for
+    // that); the window itself has no default button.
     BitBtn3 = createButton(Panel1, "BitBtn3", " Форма/Таблица_F7 ", m_kind.viewHint);
     BitBtn3->setGeometry(110, 4, 140, 24);
     BitBtn12 = createButton(Panel1, "BitBtn12", "Печать списка");
@@ -169,12 +162,9 @@ void CatalogueForm::buildSearchPanel() {
     BDateTimePicker4->setGeometry(115, 98, 100, 22);
     BDateTimePicker4->hide();
 
-    RadioG = ::create<RadioGroup>(BTabControl1, "RadioG");
-    RadioG->setTitle("Книги у читателя за: ");
-    RadioG->addItem("весь период");
-    RadioG->addItem("этот момент");
+    RadioG = createChoice(BTabControl1, "RadioG",
+                          "Книги у читателя за: ", {"весь период", "этот момент"}, 1);
     RadioG->setColumns(2);
-    RadioG->setItemIndex(1);
     RadioG->setGeometry(3, 124, 203, 40);
     RadioG->hide();
 

@@ -110,16 +110,10 @@ void TBOOK::buildHolderBox() {
     GroupBox2 = ::create<QGroupBox>(PB1, "GroupBox2", "Кому выдана книга");
     GroupBox2->setGeometry(467, 275, 303, 96);
     GroupBox2->hide();
-    const auto text = [this](const QString& name, const QString& caption, const QRect& geometry) {
-        auto* shown = ::create<StaticText>(GroupBox2, name);
-        shown->setGeometry(geometry);
-        createCaption(GroupBox2, caption, shown, geometry.x(), geometry.y() - 15);
-        return shown;
-    };
-    StaticText5 = text("StaticText5", "Номер", {8, 32, 80, 20});
-    StaticText4 = text("StaticText4", "Код", {96, 32, 80, 20});
-    StaticText6 = text("StaticText6", "Дата выдачи", {184, 32, 110, 20});
-    StaticText3 = text("StaticText3", "Ф И О", {8, 70, 286, 20});
+    StaticText5 = createDisplayBox(GroupBox2, "StaticText5", "Номер", {8, 32, 80, 20});
+    StaticText4 = createDisplayBox(GroupBox2, "StaticText4", "Код", {96, 32, 80, 20});
+    StaticText6 = createDisplayBox(GroupBox2, "StaticText6", "Дата выдачи", {184, 32, 110, 20});
+    StaticText3 = createDisplayBox(GroupBox2, "StaticText3", "Ф И О", {8, 70, 286, 20});
 }
 
 void TBOOK::buildTableColumns() {

@@ -17,13 +17,6 @@ const QColor teal(0, 128, 128);
 const QColor purple(128, 0, 128);
 const QColor silver(192, 192, 192);
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
-                          const QRect& geometry) {
-    auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setGeometry(geometry);
-    return button;
-}
-
 // A flat button with a purple face and silver bold underlined text.
 void paintKindSwitch(QPushButton* button) {
     button->setFlat(true);
@@ -82,7 +75,8 @@ void TSPRAV::buildToolBar() {
     Panel1->setColor(teal);
     Panel1->setFixedHeight(54);
 
-    btn1 = createButton(Panel1, "btn1", booksCaption, {6, 8, 150, 38});
+    btn1 = createButton(Panel1, "btn1", booksCaption);
+    btn1->setGeometry(6, 8, 150, 38);
     paintKindSwitch(btn1);
 
     SpeedButton1 = ::create<SpeedButton>(Panel1, "SpeedButton1");
@@ -91,11 +85,14 @@ void TSPRAV::buildToolBar() {
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton1->setGeometry(166, 8, 100, 38);
 
-    BitBtn2 = createButton(Panel1, "BitBtn2", "Вставить", {274, 3, 80, 23});
+    BitBtn2 = createButton(Panel1, "BitBtn2", "Вставить");
+    BitBtn2->setGeometry(274, 3, 80, 23);
     BitBtn2->setEnabled(false);
-    BitBtn3 = createButton(Panel1, "BitBtn3", "Удалить", {274, 28, 80, 23});
+    BitBtn3 = createButton(Panel1, "BitBtn3", "Удалить");
+    BitBtn3->setGeometry(274, 28, 80, 23);
     BitBtn3->setEnabled(false);
-    BitBtn1 = createButton(Panel1, "BitBtn1", "Закрыть", {362, 15, 74, 25});
+    BitBtn1 = createButton(Panel1, "BitBtn1", "Закрыть");
+    BitBtn1->setGeometry(362, 15, 74, 25);
 }
 
 void TSPRAV::listKind(int kind) {

@@ -25,14 +25,6 @@ const QString CollapseAll = "Скрыть все";
 const QString NewNodeName = "TEXT";
 const QString InsertAssignment = "INSERT INTO CLASB VALUES(:N1, :N2, :N3)";
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
-                          const QString& hint = {}, bool enabled = true) {
-    auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setToolTip(hint);
-    button->setEnabled(enabled);
-    return button;
-}
-
 // A statement on CLASB through the shared query: the classification as N,
 // the positions and amounts as integers.
 void executeOnClasb(const QString& sql, const QString& classification,

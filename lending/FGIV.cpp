@@ -61,12 +61,10 @@ bool dateTab(int tab) {
     return tab == IssueDateTab || tab == ReturnDateTab;
 }
 
-QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
-    auto* heading = ::create<QLabel>(parent, name, text);
+// A heading that wraps when the panel is narrower than its text.
+QLabel* createWrappingHeading(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* heading = createHeading(parent, name, text);
     heading->setWordWrap(true);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
     return heading;
 }
 
@@ -118,8 +116,8 @@ TGIV::~TGIV() {
 // The inputs stand below the rows of tabs; the number boxes and the date
 // pickers take the same places.
 void TGIV::buildSearchControls() {
-    StaticText1 =
-        createHeading(Panel2, "StaticText1", "Поиск выдачи  и приемки книг по заданным критериям:");
+    StaticText1 = createWrappingHeading(Panel2, "StaticText1",
+                                        "Поиск выдачи  и приемки книг по заданным критериям:");
     StaticText1->setGeometry(4, 4, 205, 30);
 
     BTabControl1 = ::create<TabControl>(Panel2, "BTabControl1");
@@ -144,12 +142,9 @@ void TGIV::buildSearchControls() {
     BEdit5->setGeometry(6, top, 197, 22);
     BEdit5->hide();
 
-    RadioG = ::create<RadioGroup>(BTabControl1, "RadioG");
-    RadioG->setTitle("Книги выданные за: ");
-    RadioG->addItem("весь период");
-    RadioG->addItem("этот момент");
+    RadioG = createChoice(BTabControl1, "RadioG",
+                          "Книги выданные за: ", {"весь период", "этот момент"}, 1);
     RadioG->setColumns(2);
-    RadioG->setItemIndex(1);
     RadioG->setGeometry(3, top + 28, 203, 50);
     // Narrow margins give both items their whole captions side by side.
     RadioG->layout()->setContentsMargins(4, 2, 4, 2);
@@ -162,7 +157,7 @@ void TGIV::buildSearchControls() {
 void TGIV::buildChartControls() {
     const int top = BTabControl1->geometry().bottom() + 8;
     StaticText2 =
-        createHeading(Panel2, "StaticText2", "График объема выдач / приемок книг по дням:");
+        createWrappingHeading(Panel2, "StaticText2", "График объема выдач / приемок книг по дням:");
     StaticText2->setGeometry(4, top, 205, 30);
 
     TabC = ::create<TabControl>(Panel2, "TabC");

@@ -26,13 +26,6 @@ const QString LoanAlreadyClosed =
     "Эта выдача уже закрыта: книгу приняли раньше (возможно, на другом рабочем месте). "
     "Ничего не записано, список выданных книг обновлён.";
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
-                          const QString& hint) {
-    auto* button = ::create<QPushButton>(parent, name, caption);
-    button->setToolTip(hint);
-    return button;
-}
-
 SpeedButton* createModeButton(QWidget* parent, const QString& name, const QString& caption,
                               const QString& hint) {
     auto* button = ::create<SpeedButton>(parent, name);
@@ -55,26 +48,17 @@ SpinEdit* createNumberBox(QWidget* parent, const QString& name, int top) {
 }
 
 // A display box under its caption; returns the box. lines: height in text lines.
-StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString& caption, int top,
-                             bool bold, int lines = 1) {
-    auto* box = ::create<StaticText>(parent, name);
-    box->setGeometry(BoxLeft, top + 15, BoxWidth, BoxHeight * lines);
+StaticText* createDeskBox(QWidget* parent, const QString& name, const QString& caption, int top,
+                          bool bold, int lines = 1) {
+    StaticText* box =
+        createDisplayBox(parent, name, caption, {BoxLeft, top + 15, BoxWidth, BoxHeight * lines});
     box->setWordWrap(lines > 1);
     if (bold) {
         QFont font = box->font();
         font.setBold(true);
         box->setFont(font);
     }
-    createCaption(parent, caption, box, BoxLeft, top);
     return box;
-}
-
-QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
-    auto* heading = ::create<QLabel>(parent, name, text);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    return heading;
 }
 
 // Setting the statement closes the query first, if it is open.
@@ -149,10 +133,10 @@ void TGIVE::buildReaderSection() {
     SpinEdit1 = createNumberBox(Panel2, "SpinEdit1", 20);
     BitBtn4 = createButton(Panel2, "BitBtn4", "Поиск", "Выполнить поиск читателя");
     BitBtn4->setGeometry(170, 19, 100, 25);
-    StaticText5 = createDisplayBox(Panel2, "StaticText5", "Табельный", 48, true);
-    StaticText6 = createDisplayBox(Panel2, "StaticText6", "Фамилия  Имя Отчество ", 84, true);
-    StaticText7 = createDisplayBox(Panel2, "StaticText7", "Место работы", 120, true);
-    StaticText8 = createDisplayBox(Panel2, "StaticText8", "Должность", 156, true);
+    StaticText5 = createDeskBox(Panel2, "StaticText5", "Табельный", 48, true);
+    StaticText6 = createDeskBox(Panel2, "StaticText6", "Фамилия  Имя Отчество ", 84, true);
+    StaticText7 = createDeskBox(Panel2, "StaticText7", "Место работы", 120, true);
+    StaticText8 = createDeskBox(Panel2, "StaticText8", "Должность", 156, true);
 }
 
 void TGIVE::buildBookSection() {
@@ -160,9 +144,9 @@ void TGIVE::buildBookSection() {
     SpinEdit3 = createNumberBox(Panel2, "SpinEdit3", 214);
     BitBtn5 = createButton(Panel2, "BitBtn5", "Поиск", "Выполнить поиск книги");
     BitBtn5->setGeometry(170, 213, 100, 25);
-    StaticText9 = createDisplayBox(Panel2, "StaticText9", "Код", 242, false);
-    StaticText10 = createDisplayBox(Panel2, "StaticText10", "Название", 278, false, 2);
-    StaticText11 = createDisplayBox(Panel2, "StaticText11", "Автор", 334, false);
+    StaticText9 = createDeskBox(Panel2, "StaticText9", "Код", 242, false);
+    StaticText10 = createDeskBox(Panel2, "StaticText10", "Название", 278, false, 2);
+    StaticText11 = createDeskBox(Panel2, "StaticText11", "Автор", 334, false);
 
     BitBtn2 = createButton(Panel2, "BitBtn2", "Выдать", "Выполнить выдачу");
     BitBtn2->setGeometry(BoxLeft, 374, 126, 28);

@@ -34,10 +34,6 @@ QFont fixedPitch(const QFont& base) {
     return font;
 }
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption) {
-    return ::create<QPushButton>(parent, name, caption);
-}
-
 // A column's width in report characters: pixels / 8, halves to the even neighbour.
 int characters(int pixels) {
     return int(std::lrint(pixels / 8.0));

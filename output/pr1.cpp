@@ -1,7 +1,7 @@
 #include "output/pr1.h"
 #include "data/DAT.h"
+#include "text/LineFile.h"
 #include "text/TextFile.h"
-#include "text/TextWriter.h"
 #include "text/opstring.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -43,29 +43,14 @@ QFont dialogFont() {
     return font;
 }
 
-RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
-                         const QStringList& items) {
-    auto* group = ::create<RadioGroup>(parent, name);
-    group->setTitle(caption);
-    for (const QString& item : items)
-        group->addItem(item);
-    group->setItemIndex(0);
-    return group;
-}
-
-void writeLine(TextWriter& out, const QString& line) {
-    out.write(line);
-    out.endLine();
-}
-
 // The four lines every list begins with.
-void writeHeading(TextWriter& out, const QString& title, const QStringList& header) {
-    writeLine(out, Center(title, TitleWidth));
-    writeLine(out, Replicate('_', RuleLength));
+void writeHeading(LineWriter& out, const QString& title, const QStringList& header) {
+    out.writeLine(Center(title, TitleWidth));
+    out.writeLine(Replicate('_', RuleLength));
     for (const QString& piece : header)
         out.write(piece);
     out.endLine();
-    writeLine(out, Replicate('~', RuleLength));
+    out.writeLine(Replicate('~', RuleLength));
 }
 
 // The books or the readers of the service list: one layout, other columns.
@@ -108,7 +93,7 @@ const ServiceList& readerList() {
 
 // Numbers and codes longer than their columns are written whole; names and
 // the second text column are cut to their widths.
-void writeServiceRows(TextWriter& out, Dataset& rows, const ServiceList& list) {
+void writeServiceRows(LineWriter& out, Dataset& rows, const ServiceList& list) {
     if (rows.eof())
         return;
     const Field& number = rows.fieldByName(list.number);
@@ -130,7 +115,7 @@ void writeServiceRows(TextWriter& out, Dataset& rows, const ServiceList& list) {
     }
 }
 
-void writeServiceList(TextWriter& out, Query& query, const ServiceList& list) {
+void writeServiceList(LineWriter& out, Query& query, const ServiceList& list) {
     writeHeading(out, list.title, list.header);
     query.setSql(list.statement);
     query.open();
@@ -186,7 +171,7 @@ private:
 
 // The loans as they stand in the dataset, first to last; it is left open
 // after its last row.
-void writeLoans(TextWriter& out, Dataset& loans) {
+void writeLoans(LineWriter& out, Dataset& loans) {
     writeHeading(out, "Список выдач книг ",
                  {"№ выдачи ", "|№ книги ", "|№ читателя", "|Дата выдачи ", "|Дата приемки",
                   "|  Примечание"});
@@ -324,7 +309,7 @@ void TFPRN::Button2Click() {
 }
 
 void TFPRN::WritePrintList(const QString& fileName) {
-    TextWriter out(fileName);
+    LineWriter out(fileName, LineWriter::Mode::InPlace, LineWriter::Messages::NamingTheFile);
     switch (PrintKind) {
     case 1:
         writeServiceList(out, *Qpr, bookList());

@@ -36,25 +36,26 @@ mode_t newFileMode(const QByteArray& path) {
 
 } // namespace
 
-LineWriter::LineWriter(const QString& path, Mode mode) : m_path(path) {
+LineWriter::LineWriter(const QString& path, Mode mode, Messages messages)
+    : m_path(path), m_messages(messages) {
     const QByteArray target = QFile::encodeName(path);
     if (mode == Mode::InPlace) {
         m_file = std::fopen(target.constData(), "wb");
         if (!m_file)
-            throwIoError(errno);
+            raise(true, errno);
         return;
     }
     m_temporary = target + ".XXXXXX";
     const int descriptor = ::mkstemp(m_temporary.data());
     if (descriptor < 0)
-        throwIoError(errno);
+        raise(true, errno);
     ::fchmod(descriptor, newFileMode(target));
     m_file = ::fdopen(descriptor, "wb");
     if (!m_file) {
         const int error = errno;
         ::close(descriptor);
         ::unlink(m_temporary.constData());
-        throwIoError(error);
+        raise(true, error);
     }
 }
 
@@ -69,14 +70,37 @@ const qsizetype BufferSize = 65536;
 } // namespace
 
 void LineWriter::writeLine(const QString& line) {
+    if (!m_line.isEmpty()) {
+        write(line);
+        endLine();
+        return;
+    }
     appendEncoded1251(m_buffer, line);
     m_buffer += "\r\n";
     if (m_buffer.size() >= BufferSize && !writeBuffer())
         fail(errno);
 }
 
-// Hands the lines gathered so far to the file.
+void LineWriter::write(const QString& piece) {
+    m_line += piece;
+}
+
+// The line is encoded whole, so that a character composed across two pieces
+// is encoded as one.
+void LineWriter::endLine() {
+    appendEncoded1251(m_buffer, m_line);
+    m_line.resize(0); // keeps its room for the next line
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= BufferSize && !writeBuffer())
+        fail(errno);
+}
+
+// Hands the lines gathered so far, and the pieces of a line not ended, to the file.
 bool LineWriter::writeBuffer() {
+    if (!m_line.isEmpty()) {
+        appendEncoded1251(m_buffer, m_line);
+        m_line.clear();
+    }
     const size_t size = size_t(m_buffer.size());
     const bool written = std::fwrite(m_buffer.constData(), 1, size, m_file) == size;
     m_buffer.truncate(0); // keeps its room
@@ -97,13 +121,13 @@ void LineWriter::close() {
         const int closeError = errno;
         if (!m_temporary.isEmpty())
             ::unlink(m_temporary.constData());
-        throwIoError(closeError);
+        raise(false, closeError);
     }
     if (!m_temporary.isEmpty() &&
         std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
         const int renameError = errno;
         ::unlink(m_temporary.constData());
-        throwIoError(renameError);
+        raise(false, renameError);
     }
 }
 
@@ -111,8 +135,17 @@ void LineWriter::close() {
 // it, a whole replacement is dropped.
 void LineWriter::fail(int systemError) {
     m_buffer.clear();
+    m_line.clear();
     discard();
-    throwIoError(systemError);
+    raise(false, systemError);
+}
+
+void LineWriter::raise(bool opening, int systemError) const {
+    if (m_messages == Messages::InputOutput)
+        throwIoError(systemError);
+    const QString message = opening ? QStringLiteral("Cannot open file \"%1\". %2")
+                                    : QStringLiteral("Cannot write file \"%1\". %2");
+    throw FileError(message.arg(m_path, qt_error_string(systemError)));
 }
 
 void LineWriter::discard() {

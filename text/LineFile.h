@@ -11,33 +11,43 @@
 QString ioErrorMessage(int systemError);
 
 // Creates the file anew. In place, the file is truncated at once and what was
-// written stays when a later step fails (generated output such as a report).
-// A whole replacement writes to a temporary file beside it and puts it in
-// place only at close(), so a failed save leaves the old file as it was (the
-// user's own layouts). Writes are buffered; close() stores them and throws
-// when they could not be stored. The destructor closes a file not closed,
-// in place with the lines written so far.
+// written stays when a later step fails (generated output such as a report or
+// a printed list). A whole replacement writes to a temporary file beside it
+// and puts it in place only at close(), so a failed save leaves the old file
+// as it was (the user's own layouts). Writes are buffered; close() stores
+// them and throws when they could not be stored. The destructor closes a file
+// not closed, in place with everything written so far. Failures are worded
+// as the platform's input/output messages above, or naming the file:
+// "Cannot open file "%1". %2" and "Cannot write file "%1". %2" with the
+// system's reason.
 class LineWriter {
 public:
     enum class Mode { InPlace, ReplaceWhole };
-    LineWriter(const QString& path, Mode mode);
+    enum class Messages { InputOutput, NamingTheFile };
+    LineWriter(const QString& path, Mode mode, Messages messages = Messages::InputOutput);
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
     // The line as it stands (breaks inside it included), then CR LF.
     void writeLine(const QString& line);
+    // A line written piece by piece: the pieces, then endLine().
+    void write(const QString& piece);
+    void endLine();
     void close();
 
 private:
     bool writeBuffer();
-    void fail(int systemError);
+    [[noreturn]] void fail(int systemError);
+    [[noreturn]] void raise(bool opening, int systemError) const;
     void discard();
 
     std::FILE* m_file = nullptr;
     QString m_path;
+    Messages m_messages;
     QByteArray m_temporary; // the file written, for ReplaceWhole
     QByteArray m_buffer;    // lines not yet handed to the file
+    QString m_line;         // pieces of the line not yet ended
 };
 
 // Reads the whole file at opening; lines end in CR LF or LF. Past the last

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyleOptionTabWidgetFrame>
@@ -24,6 +25,30 @@ QLabel* createCaption(QWidget* parent, const QString& text, QWidget* input, int 
             w->setAccessibleName(name);
     }
     return label;
+}
+
+QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
+                          const QString& hint, bool enabled) {
+    auto* button = ::create<QPushButton>(parent, name, caption);
+    button->setToolTip(hint);
+    button->setEnabled(enabled);
+    return button;
+}
+
+StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString& caption,
+                             const QRect& geometry) {
+    auto* box = ::create<StaticText>(parent, name);
+    box->setGeometry(geometry);
+    createCaption(parent, caption, box, geometry.x(), geometry.y() - 15);
+    return box;
+}
+
+QLabel* createHeading(QWidget* parent, const QString& name, const QString& text) {
+    auto* heading = ::create<QLabel>(parent, name, text);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    return heading;
 }
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
@@ -344,6 +369,16 @@ void RadioGroup::clickItem(int index) {
         return;
     setItemIndex(index);
     emit clicked();
+}
+
+RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
+                         const QStringList& items, int chosen) {
+    auto* group = ::create<RadioGroup>(parent, name);
+    group->setTitle(caption);
+    for (const QString& item : items)
+        group->addItem(item);
+    group->setItemIndex(chosen);
+    return group;
 }
 
 // Items fill the columns top to bottom, one column after another.

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringList>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
 
+class QPushButton;
 class QRadioButton;
 // Plain controls the windows are built from, beyond the Qt widgets used as
 // they are (QPushButton for buttons, QLineEdit for edits, QCheckBox,
@@ -26,6 +28,13 @@ W* create(QWidget* parent, const QString& objectName, Args&&... args) {
 // and takes the caption as its accessible name.
 QLabel* createCaption(QWidget* parent, const QString& text, QWidget* input, int left, int top);
 
+// A push button with its caption; the hint becomes its tool tip.
+QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption,
+                          const QString& hint = {}, bool enabled = true);
+
+// A heading label in bold type.
+QLabel* createHeading(QWidget* parent, const QString& name, const QString& text);
+
 // A panel: a frame with a bevel and an optional background colour.
 class Panel : public QFrame {
     Q_OBJECT
@@ -40,6 +49,10 @@ class StaticText : public QLabel {
 public:
     explicit StaticText(QWidget* parent = nullptr);
 };
+
+// A display box at the geometry with its caption standing just above it.
+StaticText* createDisplayBox(QWidget* parent, const QString& name, const QString& caption,
+                             const QRect& geometry);
 
 // Latching speed button: checkable; isChecked() is its down state. Buttons of
 // one group (same group index > 0, same parent) release each other; with
@@ -163,6 +176,10 @@ private:
     int m_columns = 1;
     int m_index = -1;
 };
+
+// A radio group with its caption and items, the item at chosen chosen.
+RadioGroup* createChoice(QWidget* parent, const QString& name, const QString& caption,
+                         const QStringList& items, int chosen = 0);
 
 // List of items with check boxes.
 class CheckListBox : public QListWidget {

@@ -29,6 +29,27 @@ void searchNumber(QWidget* window, int number) {
     child<QPushButton>(window, "BBitBtn3")->click();
 }
 
+// Opens the desk from the menu, lends the book to the reader and closes the desk.
+void lendAtTheDesk(int reader, int book) {
+    fmain::main->N2->trigger();
+    GIVE->SpinEdit1->setText(QString::number(reader));
+    GIVE->BitBtn4->click();
+    GIVE->SpinEdit3->setText(QString::number(book));
+    GIVE->BitBtn5->click();
+    GIVE->BitBtn2->click();
+    GIVE->close();
+}
+
+// Opens the desk from the menu, takes back the reader's current loan and closes the desk.
+void returnAtTheDesk(int reader) {
+    fmain::main->N2->trigger();
+    GIVE->SpeedButton2->click();
+    GIVE->SpinEdit1->setText(QString::number(reader));
+    GIVE->BitBtn4->click();
+    GIVE->BitBtn3->click();
+    GIVE->close();
+}
+
 } // namespace
 
 // The librarian's road through the menu: the desk lends a book, the book
@@ -47,13 +68,7 @@ TEST_F(AppTest, BookIssuedAtTheDeskShowsInTheCatalogueWindows) {
     addReaders({reader});
     fmain::main->show();
 
-    fmain::main->N2->trigger();
-    GIVE->SpinEdit1->setText("3");
-    GIVE->BitBtn4->click();
-    GIVE->SpinEdit3->setText("7");
-    GIVE->BitBtn5->click();
-    GIVE->BitBtn2->click();
-    GIVE->close();
+    lendAtTheDesk(3, 7);
     ASSERT_EQ(scalar("select NUMBERG from DBOOK where NUMBERB=7").toInt(), 1);
 
     fmain::main->N12->trigger();
@@ -74,12 +89,7 @@ TEST_F(AppTest, BookIssuedAtTheDeskShowsInTheCatalogueWindows) {
     EXPECT_EQ(scalar("select count(*) from DPEOPL").toInt(), 1);
     peopl->close();
 
-    fmain::main->N2->trigger();
-    GIVE->SpeedButton2->click();
-    GIVE->SpinEdit1->setText("3");
-    GIVE->BitBtn4->click();
-    GIVE->BitBtn3->click();
-    GIVE->close();
+    returnAtTheDesk(3);
 
     fmain::main->N9->trigger();
     searchNumber(peopl, 3);
@@ -102,13 +112,7 @@ TEST_F(AppTest, LoanMadeAtTheDeskIsFoundByTheLoanSearchAndCountedByTheChart) {
     reader.name = "Сидоров Пётр Ильич";
     addReaders({reader});
     fmain::main->show();
-    fmain::main->N2->trigger();
-    GIVE->SpinEdit1->setText("3");
-    GIVE->BitBtn4->click();
-    GIVE->SpinEdit3->setText("7");
-    GIVE->BitBtn5->click();
-    GIVE->BitBtn2->click();
-    GIVE->close();
+    lendAtTheDesk(3, 7);
 
     const auto dayPoints = [] {
         QList<std::pair<QDate, int>> points;
@@ -131,12 +135,7 @@ TEST_F(AppTest, LoanMadeAtTheDeskIsFoundByTheLoanSearchAndCountedByTheChart) {
     EXPECT_EQ(dayPoints(), todayOnce);
     GIV->close();
 
-    fmain::main->N2->trigger();
-    GIVE->SpeedButton2->click();
-    GIVE->SpinEdit1->setText("3");
-    GIVE->BitBtn4->click();
-    GIVE->BitBtn3->click();
-    GIVE->close();
+    returnAtTheDesk(3);
 
     fmain::main->N8->trigger();
     EXPECT_EQ(GIV->DBGrid1->model()->rowCount(), 0);

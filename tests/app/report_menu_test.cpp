@@ -16,12 +16,6 @@ QList<int> listNumbers(const QString& field) {
     return numbers;
 }
 
-void execute(const QString& sql) {
-    Query statement;
-    statement.setSql(sql);
-    statement.execSQL();
-}
-
 class ReportMenuTest : public AppTest {
 protected:
     void SetUp() override {

@@ -128,25 +128,6 @@ inline QList<int> archived(int kind) {
     return numbers;
 }
 
-// A loan still out, or one returned on the day given.
-inline LoanRow loan(int number, int book, int reader, const QDate& issued,
-                    const QDate& returned = {}) {
-    LoanRow row;
-    row.number = number;
-    row.book = book;
-    row.reader = reader;
-    row.issued = issued;
-    row.returned = returned;
-    row.open = !returned.isValid();
-    return row;
-}
-
-inline void execute(const QString& statement) {
-    Query query;
-    query.setSql(statement);
-    query.execSQL();
-}
-
 inline QString expectedStatus(int count) {
     return "   Выбрано  " + QString::number(count) + "   записей";
 }

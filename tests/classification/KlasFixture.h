@@ -31,13 +31,6 @@ inline BookRow book(int number, const QString& title, const QDate& entered = {})
     return row;
 }
 
-inline void execute(const QString& sql) {
-    Query query;
-    query.setDatabaseName(DataM->Database1->databaseName());
-    query.setSql(sql);
-    query.execSQL();
-}
-
 inline void addAssignments(const QList<Assignment>& rows) {
     for (const Assignment& row : rows)
         execute(QString("insert into CLASB values('%1', %2, %3)")

@@ -23,17 +23,6 @@ const QString ReturnedPrefix = "       Книга принята!   ";
 const int OpenLoan = 1205;
 const int ReturnedLoan = 1207;
 
-int count(const QString& sql) {
-    return scalar(sql).toInt();
-}
-
-// A write as another program on the same folder would make it.
-void execute(const QString& sql) {
-    Query query;
-    query.setSql(sql);
-    query.execSQL();
-}
-
 ReaderRow reader(int number, const QString& name, const QString& tabNumber = {},
                  const QString& job = {}, const QString& post = {}) {
     ReaderRow row;
@@ -53,16 +42,6 @@ BookRow book(int number, const QString& title, const QString& author = {}, const
     row.author = author;
     row.code = code;
     row.loan = loan;
-    return row;
-}
-
-LoanRow loan(int number, int book, int reader, const QDate& issued, const QString& note = {}) {
-    LoanRow row;
-    row.number = number;
-    row.book = book;
-    row.reader = reader;
-    row.issued = issued;
-    row.note = note;
     return row;
 }
 
@@ -90,7 +69,7 @@ protected:
         LoanRow returned = loan(ReturnedLoan, 11, 1, QDate(2024, 2, 1));
         returned.returned = QDate(2024, 2, 10);
         returned.open = false;
-        addLoans({loan(OpenLoan, 12, 2, QDate(2024, 3, 1), "срочно"), returned});
+        addLoans({loan(OpenLoan, 12, 2, QDate(2024, 3, 1), {}, "срочно"), returned});
     }
 
     void open() { dialogs().showModal(*desk); }

@@ -29,20 +29,6 @@ QDate march(int day) {
     return QDate(2024, 3, day);
 }
 
-// A loan still out, or one returned on the day given.
-LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned = {},
-             const QString& note = {}) {
-    LoanRow row;
-    row.number = number;
-    row.book = book;
-    row.reader = reader;
-    row.issued = issued;
-    row.returned = returned;
-    row.open = !returned.isValid();
-    row.note = note;
-    return row;
-}
-
 struct DayCount {
     QDate day;
     int count;

@@ -16,16 +16,6 @@
 
 namespace {
 
-int count(const QString& sql) {
-    return scalar(sql).toInt();
-}
-
-void execute(const QString& sql) {
-    Query query;
-    query.setSql(sql);
-    query.execSQL();
-}
-
 class DeskScanner : public ::testing::Test {
 protected:
     TestLibrary library;

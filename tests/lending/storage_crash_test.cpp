@@ -44,10 +44,6 @@ QString integrity(const QString& file) {
     return result;
 }
 
-int count(const QString& sql) {
-    return scalar(sql).toInt();
-}
-
 // What the children announced, the latest word on each loan last.
 struct Announced {
     QHash<int, int> books; // loan -> book

@@ -106,6 +106,30 @@ QVariant scalar(const QString& sql) {
     return query.field(0).value();
 }
 
+LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned,
+             const QString& note) {
+    LoanRow row;
+    row.number = number;
+    row.book = book;
+    row.reader = reader;
+    row.issued = issued;
+    row.returned = returned;
+    row.open = !returned.isValid();
+    row.note = note;
+    return row;
+}
+
+int count(const QString& sql) {
+    return scalar(sql).toInt();
+}
+
+void execute(const QString& sql) {
+    Query query;
+    query.setDatabaseName(DataM->Database1->databaseName());
+    query.setSql(sql);
+    query.execSQL();
+}
+
 // Each library starts as a fresh program run would: the shared values zero
 // or empty, the data module created in the new start folder.
 TestLibrary::TestLibrary() : m_previousFolder(QDir::currentPath()) {

@@ -49,6 +49,10 @@ struct LoanRow {
     QString note;
 };
 
+// A loan still out, or one returned on the day given.
+LoanRow loan(int number, int book, int reader, const QDate& issued, const QDate& returned = {},
+             const QString& note = {});
+
 // A row of the service list DLIST.
 struct ListRow {
     int kind = 1; // TYP: 1 book, 2 reader
@@ -72,6 +76,11 @@ void addListRows(const QList<ListRow>& rows);
 // First column of the first row of a statement run through DataM->Qd-like
 // scratch query of its own (does not disturb the data module's datasets).
 QVariant scalar(const QString& sql);
+// scalar() as a whole number, for counts.
+int count(const QString& sql);
+// Runs a statement that returns no rows through a scratch query of its own,
+// as another program on the same folder would make the write.
+void execute(const QString& sql);
 
 // A fresh temporary start folder made the process's current folder, with the
 // data module created in it (DataM set, tables created in ./dat). The

@@ -99,6 +99,38 @@ TEST_F(LineFile, StoringThatFailsThrowsAtClose) {
               "I/O error 28");
 }
 
+TEST_F(LineFile, LineOfPiecesIsEncodedWholeAndKeptWhenNotEnded) {
+    {
+        LineWriter file(path("t.txt"), LineWriter::Mode::InPlace);
+        file.write("Кн");
+        file.write("иги|");
+        file.endLine();
+        file.write("a");
+        file.writeLine("b");
+        file.write("rest");
+    }
+    EXPECT_EQ(fileBytes(path("t.txt")), QByteArray("\xCA\xED\xE8\xE3\xE8|\r\nab\r\nrest"));
+}
+
+TEST_F(LineFile, FailuresCanNameTheFile) {
+    const auto naming = LineWriter::Messages::NamingTheFile;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_EQ(
+        failure([&] { LineWriter file(path("no/t.txt"), LineWriter::Mode::InPlace, naming); }),
+        "Cannot open file \"" + path("no/t.txt") + "\". No such file or directory");
+    EXPECT_EQ(failure([&] { LineWriter file(path("folder"), LineWriter::Mode::InPlace, naming); }),
+              "Cannot open file \"" + path("folder") + "\". Is a directory");
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(failure([&] {
+                  LineWriter file("/dev/full", LineWriter::Mode::InPlace, naming);
+                  file.write("line");
+                  file.endLine();
+                  file.close();
+              }),
+              "Cannot write file \"/dev/full\". No space left on device");
+}
+
 TEST_F(LineFile, ReadsLinesAndEmptyOnesPastTheEnd) {
     putBytes(path("t.txt"), "one\ntwo\r\n\r\n\xC0\xC1");
     LineReader file(path("t.txt"));
