@@ -56,7 +56,8 @@ QFont pixelFont(const QString& family, int pixels) {
     return font;
 }
 
-QPushButton* createButton(QWidget* parent, const QString& name, const QString& caption) {
+// The panel's buttons: bold underlined captions, never taking the focus from the grids.
+QPushButton* createPanelButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* button = ::create<QPushButton>(parent, name, caption);
     QFont font = pixelFont("Arial", 12);
     font.setBold(true);
@@ -119,9 +120,9 @@ void Tfinp::buildTopBar() {
     Panel1->setColor(QColor(0, 128, 128));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setFixedHeight(32);
-    BitBtn2 = createButton(Panel1, "BitBtn2", "Открыть");
-    BitBtn3 = createButton(Panel1, "BitBtn3", "Импортировать данные");
-    BitBtn1 = createButton(Panel1, "BitBtn1", "Закрыть");
+    BitBtn2 = createPanelButton(Panel1, "BitBtn2", "Открыть");
+    BitBtn3 = createPanelButton(Panel1, "BitBtn3", "Импортировать данные");
+    BitBtn1 = createPanelButton(Panel1, "BitBtn1", "Закрыть");
     CodePageBox = ::create<QComboBox>(Panel1, "CodePageBox");
     CodePageBox->setToolTip("Кодовая страница текстов таблицы");
     CodePageBox->setAccessibleName("Кодовая страница");
