@@ -218,8 +218,8 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
         rest.setSql("select count(*) from T where NAMEB not like :p");
         rest.paramByName("p").setValue(pattern, FieldType::Text);
         rest.open();
-        const Server::Result others = server.exec(
-            "SELECT count(*) FROM t WHERE nameb NOT LIKE $1", {{pattern, FieldType::Text}});
+        const Server::Result others = server.exec("SELECT count(*) FROM t WHERE nameb NOT LIKE $1",
+                                                  {{pattern, FieldType::Text}});
         EXPECT_EQ(others.text(0, 0).toInt(), rest.field(0).asInteger()) << pattern.toStdString();
     }
 }
@@ -265,6 +265,34 @@ TEST_F(ServerTest, AClassificationIsLockedByOneWorkstationAtATime) {
     EXPECT_TRUE(second.tryLockClassification("Техника"));
     first.unlockClassification("Общая");
     EXPECT_TRUE(second.tryLockClassification("Общая"));
+}
+
+} // namespace
+
+namespace {
+
+// Every letter of the basic plane folds on the server to Qt's lower-case
+// letter, which the local files use: ICU's tables and Qt's agree.
+TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
+    Server::Connection server(conninfo());
+    Server::createLibrary(server, {});
+    QString letters;
+    QString lowers;
+    for (char32_t code = 1; code < 0x10000; ++code) {
+        if (QChar::isSurrogate(code) || QChar::category(code) == QChar::Other_NotAssigned ||
+            code == 0xF8FF)
+            continue;
+        letters += QChar(char16_t(code));
+        lowers += QChar(char16_t(QChar::toLower(code)));
+    }
+    const Server::Result differing =
+        server.exec("SELECT count(*), coalesce(string_agg(to_hex(ascii(a.c)), ' ') "
+                    "FILTER (WHERE orna_fold(a.c) <> b.c), '') "
+                    "FROM string_to_table($1, NULL) WITH ORDINALITY a(c, i) "
+                    "JOIN string_to_table($2, NULL) WITH ORDINALITY b(c, i) ON a.i = b.i",
+                    {{letters, FieldType::Text}, {lowers, FieldType::Text}});
+    EXPECT_EQ(differing.text(0, 0).toInt(), letters.size());
+    EXPECT_EQ(differing.text(0, 1).toStdString(), "");
 }
 
 } // namespace
