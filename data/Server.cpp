@@ -91,9 +91,9 @@ QString serverName(const QString& conninfo) {
 // its two special mappings, which Qt does not make: "Σ" at a word's end
 // becomes "ς" (Qt: "σ" everywhere), and "İ" becomes "i" with a combining dot
 // (Qt keeps "İ"). So "Σ" is folded to "σ" first, and "İ" passes lower()
-// disguised as a private-use character. Both backends find the same records. The server's LIKE of two texts is
-// replaced by this one through the schema "orna", which the session searches
-// before pg_catalog; "\" is no escape character, as in SQLite.
+// disguised as a private-use character. Both backends find the same records. The server's LIKE of
+// two texts is replaced by this one through the schema "orna", which the session searches before
+// pg_catalog; "\" is no escape character, as in SQLite.
 const char* const likeDefinition = R"SQL(
 CREATE OR REPLACE FUNCTION orna.orna_fold(text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
@@ -374,6 +374,27 @@ bool Connection::tryLockClassification(const QString& name) {
 void Connection::unlockClassification(const QString& name) {
     exec("SELECT pg_catalog.pg_advisory_unlock(pg_catalog.hashtext($1))",
          {{"orna.clas:" + name.toUpper(), FieldType::Text}});
+}
+
+WriteScope::WriteScope(Connection& connection) : m_connection(connection) {
+    m_connection.run("BEGIN ISOLATION LEVEL READ COMMITTED");
+    try {
+        m_connection.run(
+            "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.write'))");
+    } catch (...) {
+        m_connection.rollback();
+        throw;
+    }
+}
+
+WriteScope::~WriteScope() {
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void WriteScope::commit() {
+    m_done = true;
+    m_connection.run("COMMIT");
 }
 
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls) {

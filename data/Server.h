@@ -111,6 +111,27 @@ private:
     pg_conn* m_conn = nullptr;
 };
 
+// A write scope on the server, as Transaction is on the local files: begun
+// on construction, rolled back on destruction unless committed. It takes the
+// library's one write lock first (a transaction-level advisory lock), as
+// BEGIN IMMEDIATE takes the files' write locks, so the check-then-writes of
+// all workstations (issue, return, max+1 numbering) run one after the other;
+// each statement of a READ COMMITTED transaction sees every commit made
+// before it, the lock holder's predecessors' among them. Readers are not held
+// up. The lock ends with the transaction, whatever ends it.
+class WriteScope {
+public:
+    explicit WriteScope(Connection& connection);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
 // One line of COPY's text form for the values, NULL as \N.
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
 
