@@ -67,6 +67,7 @@ public:
     int columns() const;
     bool isNull(int row, int column) const;
     QString text(int row, int column) const;
+    const char* data(int row, int column) const; // the cell's UTF-8 bytes, as the server sent them
     // The cell in the form the data layer hands out for the type: integers as
     // qint64, dates as QDate, logicals as bool, empty or NULL text as a null
     // QVariant.

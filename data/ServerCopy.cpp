@@ -163,13 +163,13 @@ void copyLibraryToServer(const QString& startFolder, const QString& conninfo,
     library.open();
     sqlite3* db = library.handle();
     sqlite3_busy_timeout(db, 10000);
+    QStringList tables;
+    for (const TableDef& table : libraryTables())
+        tables << "orna." + Server::serverTable(table.name);
     execSql(db, "BEGIN IMMEDIATE");
     server.run("BEGIN");
     try {
         // No other workstation stores anything until the copy is committed or given up.
-        QStringList tables;
-        for (const TableDef& table : libraryTables())
-            tables << "orna." + Server::serverTable(table.name);
         server.run("LOCK TABLE " + tables.join(", ") + " IN EXCLUSIVE MODE");
         refuseFilledServer(server, shown);
         for (const TableDef& table : libraryTables())
@@ -182,4 +182,6 @@ void copyLibraryToServer(const QString& startFolder, const QString& conninfo,
         throw;
     }
     execSql(db, "COMMIT");
+    // The planner's statistics of the new rows, before the first workstation searches.
+    server.run("ANALYZE " + tables.join(", "));
 }
