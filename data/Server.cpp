@@ -388,6 +388,22 @@ void Connection::unlockClassification(const QString& name) {
          {{"orna.clas:" + name.toUpper(), FieldType::Text}});
 }
 
+ClassificationLock::ClassificationLock(Connection& connection, const QString& name)
+    : m_connection(connection), m_name(name) {
+    if (!m_connection.tryLockClassification(name))
+        throw DatabaseError(QString("Классификацию «%1» сейчас изменяет другое рабочее место. "
+                                    "Повторите, когда там закончат.")
+                                .arg(name));
+}
+
+ClassificationLock::~ClassificationLock() {
+    try {
+        m_connection.unlockClassification(m_name);
+    } catch (const DatabaseError&) {
+        // A lost connection has given the lock back already.
+    }
+}
+
 WriteScope::WriteScope(Connection& connection) : m_connection(connection) {
     m_connection.run("BEGIN ISOLATION LEVEL READ COMMITTED");
     try {

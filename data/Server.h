@@ -133,6 +133,22 @@ private:
     bool m_done = false;
 };
 
+// A structural edit of a classification (its tree and its FKLAS
+// renumbering) held for the session's life on the server: the constructor
+// throws DatabaseError "Классификацию «NAME» сейчас изменяет другое рабочее
+// место..." when another workstation holds the same name (in any case).
+class ClassificationLock {
+public:
+    ClassificationLock(Connection& connection, const QString& name);
+    ~ClassificationLock();
+    ClassificationLock(const ClassificationLock&) = delete;
+    ClassificationLock& operator=(const ClassificationLock&) = delete;
+
+private:
+    Connection& m_connection;
+    QString m_name;
+};
+
 // One line of COPY's text form for the values, NULL as \N.
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
 

@@ -267,6 +267,18 @@ TEST_F(ServerTest, AClassificationIsLockedByOneWorkstationAtATime) {
     EXPECT_TRUE(second.tryLockClassification("Общая"));
 }
 
+TEST_F(ServerTest, AStructuralEditOfAClassificationInUseElsewhereIsRefused) {
+    Server::Connection first(conninfo());
+    Server::Connection second(conninfo());
+    {
+        const Server::ClassificationLock editing(first, "УДК");
+        EXPECT_EQ(messageOf([&] { Server::ClassificationLock refused(second, "удк"); }),
+                  "Классификацию «удк» сейчас изменяет другое рабочее место. Повторите, когда "
+                  "там закончат.");
+    }
+    EXPECT_EQ(messageOf([&] { Server::ClassificationLock taken(second, "УДК"); }), "no error");
+}
+
 } // namespace
 
 namespace {
