@@ -476,13 +476,15 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
                        "pg_catalog.current_setting('orna.workstation')";
         columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
         connection.run("CREATE TABLE IF NOT EXISTS " + name + " (" + columns.join(", ") + ')');
+        // Every statement on a workstation's own table is narrowed to its rows
+        // first: its indexes lead with the workstation.
+        const QString lead = perWorkstation(table.name) ? "workstation, " : "";
         for (const QString& column : table.indexed)
             connection.run("CREATE INDEX IF NOT EXISTS " + serverTable(table.name) + '_' +
-                           column.toLower() + " ON " + name + " (" + column.toLower() + ')');
+                           column.toLower() + " ON " + name + " (" + lead + column.toLower() + ')');
         if (!perWorkstation(table.name))
             continue;
         const QString policy = serverTable(table.name) + "_workstation";
-        connection.run("CREATE INDEX IF NOT EXISTS " + policy + " ON " + name + " (workstation)");
         connection.run("ALTER TABLE " + name + " ENABLE ROW LEVEL SECURITY");
         connection.run("ALTER TABLE " + name + " FORCE ROW LEVEL SECURITY");
         const Result existing = connection.exec(
