@@ -65,5 +65,11 @@ private:
 // rows would, finalises it and returns the values of its first column.
 std::vector<int> stepToEnd(sqlite3_stmt* select);
 
+// SQLite alone doing the book window's title search: the selection of the
+// books whose title holds the word stepped to its end with every value read,
+// then the archive of the book kind replaced by the numbers found. Returns
+// how many were found.
+int titleSearchDirect(DirectConnection& direct, const QString& word);
+
 // Replaces the search archive of the kind by the numbers, in one transaction.
 void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers);

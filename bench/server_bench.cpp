@@ -125,15 +125,6 @@ int searchOnServer(Server::Connection& connection) {
     return rows.rows();
 }
 
-int searchDirect(DirectConnection& direct) {
-    sqlite3_stmt* select = direct.prepare("select * from dbook where nameb like ?");
-    const QByteArray pattern = ('%' + HalfTitleWord + '%').toUtf8();
-    sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-    const std::vector<int> numbers = stepToEnd(select);
-    replaceArchive(direct, 1, numbers);
-    return int(numbers.size());
-}
-
 double titleSearch() {
     ensureCopied();
     Server::Connection connection(server());
@@ -142,7 +133,7 @@ double titleSearch() {
     check(found == HalfTheBooks, "server found " + std::to_string(found));
     connection.run("DELETE FROM darxb WHERE kod = 1");
     DirectConnection direct;
-    const double sqlite = bestSeconds(3, [&] { found = searchDirect(direct); });
+    const double sqlite = bestSeconds(3, [&] { found = titleSearchDirect(direct, HalfTitleWord); });
     check(found == HalfTheBooks, "SQLite found " + std::to_string(found));
     direct.exec("delete from DARXB where KOD=1");
     std::fprintf(stderr, "  %d books: server %.3f s, SQLite %.3f s\n", found, onServer, sqlite);
