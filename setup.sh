@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-charts-dev libsqlite3-dev pxlib-dev
           fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev
-          desktop-file-utils sqlite3 pkg-config)
+          desktop-file-utils sqlite3 postgresql libpq-dev pkg-config)
 
 install_missing() {
     local missing=()

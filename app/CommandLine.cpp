@@ -1,13 +1,16 @@
 #include "app/CommandLine.h"
 #include "data/Backup.h"
 #include "data/DatabaseError.h"
+#include "data/Server.h"
+#include "data/ServerCopy.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
 namespace {
 
-const char* const usage = "usage: orna [--folder DIR] [--backup FILE | --restore FILE [--force]]";
+const char* const usage =
+    "usage: orna [--folder DIR] [--backup FILE | --restore FILE [--force] | --copy-to CONNINFO]";
 
 void report(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -29,6 +32,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QString* value = argument == "--folder"    ? &command.folder
                          : argument == "--backup"  ? &command.backupFile
                          : argument == "--restore" ? &command.restoreFile
+                         : argument == "--copy-to" ? &command.copyTo
                                                    : nullptr;
         if (!value || i + 1 == arguments.size() || arguments.at(i + 1).isEmpty()) {
             command.error = usage;
@@ -36,8 +40,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         *value = arguments.at(++i);
     }
-    if ((!command.backupFile.isEmpty() && !command.restoreFile.isEmpty()) ||
-        (command.force && command.restoreFile.isEmpty()))
+    const int commands = int(!command.backupFile.isEmpty()) + int(!command.restoreFile.isEmpty()) +
+                         int(!command.copyTo.isEmpty());
+    if (commands > 1 || (command.force && command.restoreFile.isEmpty()))
         command.error = usage;
     // A desktop entry cannot expand "~" itself: "~/Orna" is the user's own folder.
     if (command.folder == "~" || command.folder.startsWith("~/"))
@@ -66,6 +71,15 @@ int runCommand(const CommandLine& command) {
             backupLibrary(folder, command.backupFile);
             report(QString("Копия библиотеки записана в %1")
                        .arg(QDir::toNativeSeparators(command.backupFile)));
+        } else if (!command.copyTo.isEmpty()) {
+            copyLibraryToServer(folder, command.copyTo, [](const QString& line) {
+                // One line, rewritten in place as the copy goes on.
+                std::fprintf(stderr, "\rКопирование на сервер: %s\033[K",
+                             line.toLocal8Bit().constData());
+            });
+            std::fprintf(stderr, "\n");
+            report(QString("Библиотека скопирована на сервер %1")
+                       .arg(Server::withoutPassword(command.copyTo)));
         } else {
             restoreLibrary(command.restoreFile, folder, command.force);
             report(QString("Библиотека восстановлена в %1").arg(QDir::toNativeSeparators(folder)));

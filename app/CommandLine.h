@@ -9,14 +9,19 @@
 //   --backup FILE   write a snapshot of the library in the start folder, then end
 //   --restore FILE  rebuild the start folder from a snapshot, then end
 //   --force         let --restore replace a library that holds books
+//   --copy-to CONN  copy the library in the start folder onto an empty server
+//                   (a libpq connection string), then end
 struct CommandLine {
     QString folder;
     QString backupFile; // absolute, resolved against the folder the program was started in
     QString restoreFile;
+    QString copyTo; // connection string of the server
     bool force = false;
     QString error; // a usage error to report instead of doing anything
 
-    bool runsCommand() const { return !backupFile.isEmpty() || !restoreFile.isEmpty(); }
+    bool runsCommand() const {
+        return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty();
+    }
 };
 
 CommandLine parseCommandLine(const QStringList& arguments); // without the program's own name
@@ -24,5 +29,5 @@ CommandLine parseCommandLine(const QStringList& arguments); // without the progr
 // Makes the start folder the current folder; false with a message on stderr.
 bool enterStartFolder(const CommandLine& command);
 
-// Runs --backup or --restore in the current folder; the process's exit code.
+// Runs --backup, --restore or --copy-to in the current folder; the process's exit code.
 int runCommand(const CommandLine& command);

@@ -117,6 +117,15 @@ int selectInteger(DirectConnection& direct, const char* sql) {
     return count;
 }
 
+int titleSearchDirect(DirectConnection& direct, const QString& word) {
+    sqlite3_stmt* select = direct.prepare("select * from dbook where nameb like ?");
+    const QByteArray pattern = ('%' + word + '%').toUtf8();
+    sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+    const std::vector<int> numbers = stepToEnd(select);
+    replaceArchive(direct, 1, numbers);
+    return int(numbers.size());
+}
+
 void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers) {
     direct.exec("BEGIN");
     const QByteArray k = QByteArray::number(kind);

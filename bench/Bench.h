@@ -77,5 +77,11 @@ Stepped readToEnd(DirectConnection& direct, sqlite3_stmt* statement);
 // The first column of the selection's first row as a whole number; throws without a row.
 int selectInteger(DirectConnection& direct, const char* sql);
 
+// SQLite alone doing the book window's title search: the selection of the
+// books whose title holds the word stepped to its end with every value read,
+// then the archive of the book kind replaced by the numbers found. Returns
+// how many were found.
+int titleSearchDirect(DirectConnection& direct, const QString& word);
+
 // Replaces the search archive of the kind by the numbers, in one transaction.
 void replaceArchive(DirectConnection& direct, int kind, const std::vector<int>& numbers);

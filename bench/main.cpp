@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-// Builds the large library once, then runs every registered measurement.
+// Builds the large library once, then runs every registered measurement, or
+// with an argument only those whose name contains it ("orna_bench server").
 // Exits non-zero when the library cannot be built or a measurement cannot run.
 int main(int argc, char** argv) {
     prepareTestEnvironment();     // offscreen windows, Russian locale, as in the tests
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
     try {
         TestLibrary library;
         buildLibrary();
+        const QString only = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
         for (const Measurement& measurement : measurements()) {
+            if (!measurement.name.contains(only))
+                continue;
             try {
                 const double ratio = measurement.run();
                 std::printf("%s: %s %.2f (target %g)\n", qPrintable(measurement.name),

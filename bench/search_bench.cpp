@@ -15,17 +15,6 @@ namespace {
 const int TitleTab = 2;
 const int HalfTheBooks = 50000;
 
-// SQLite alone: the selection stepped to its end with every value read, then
-// the archive of the book kind replaced by the numbers found.
-int searchDirect(DirectConnection& direct) {
-    sqlite3_stmt* select = direct.prepare("select * from dbook where nameb like ?");
-    const QByteArray pattern = ('%' + HalfTitleWord + '%').toUtf8();
-    sqlite3_bind_text(select, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-    const std::vector<int> numbers = stepToEnd(select);
-    replaceArchive(direct, 1, numbers);
-    return int(numbers.size());
-}
-
 int archivedBooks() {
     Query count;
     count.setSql("select count(*) ff from DARXB where KOD=1");
@@ -53,7 +42,7 @@ double titleSearch() {
 
     DirectConnection direct;
     int found = 0;
-    const double sqlite = bestSeconds(3, [&] { found = searchDirect(direct); });
+    const double sqlite = bestSeconds(3, [&] { found = titleSearchDirect(direct, HalfTitleWord); });
     check(found == HalfTheBooks, "SQLite found " + std::to_string(found));
     direct.exec("delete from DARXB where KOD=1");
     std::fprintf(stderr, "  %d books: window %.3f s, SQLite %.3f s\n", found, program, sqlite);

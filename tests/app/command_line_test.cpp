@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"--restore", "a.orna", "--force", "--folder", "x"}, true, true},
                       Case{{"--backup"}, false, false}, Case{{"--force"}, false, false},
                       Case{{"--backup", "a", "--restore", "b"}, false, false},
-                      Case{{"--bakup", "a"}, false, false}));
+                      Case{{"--bakup", "a"}, false, false},
+                      Case{{"--copy-to", "host=/run/pg dbname=lib"}, true, true},
+                      Case{{"--copy-to"}, false, false},
+                      Case{{"--copy-to", "dbname=lib", "--backup", "a"}, false, false}));
 
 TEST(CommandLine, FilesResolveAgainstTheFolderTheProgramStartedIn) {
     const CommandLine command = parseCommandLine({"--folder", "/elsewhere", "--backup", "a.orna"});

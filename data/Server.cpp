@@ -1,0 +1,517 @@
+#include "data/Server.h"
+#include "data/DatabaseError.h"
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <libpq-fe.h>
+
+namespace Server {
+
+namespace {
+
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+// libpq's reading of a connection string, freed with its owner.
+struct Options {
+    PQconninfoOption* list = nullptr;
+    explicit Options(const QString& conninfo) {
+        char* message = nullptr;
+        list = PQconninfoParse(utf8(conninfo).constData(), &message);
+        if (!list) {
+            const QString reason = message ? QString::fromUtf8(message).trimmed() : QString();
+            PQfreemem(message);
+            throw DatabaseError("Неверная строка подключения к серверу: " + reason);
+        }
+    }
+    ~Options() { PQconninfoFree(list); }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+
+    QString value(const char* keyword) const {
+        for (PQconninfoOption* option = list; option->keyword; ++option)
+            if (qstrcmp(option->keyword, keyword) == 0 && option->val)
+                return QString::fromUtf8(option->val);
+        return {};
+    }
+};
+
+// A value in the quotes of a key=value connection string.
+QString quoted(const QString& value) {
+    QString escaped = value;
+    escaped.replace('\\', "\\\\").replace('\'', "\\'");
+    return '\'' + escaped + '\'';
+}
+
+// The options the string sets, key=value, in libpq's order, skipping those named.
+QString rebuilt(const Options& options, const QStringList& skipped, const QStringList& extra = {}) {
+    QStringList parts;
+    for (PQconninfoOption* option = options.list; option->keyword; ++option) {
+        const QString keyword = QString::fromUtf8(option->keyword);
+        if (!option->val || skipped.contains(keyword))
+            continue;
+        parts << keyword + '=' + quoted(QString::fromUtf8(option->val));
+    }
+    return (parts + extra).join(' ');
+}
+
+// True when one of the hosts (a comma list) is reached over the network: not
+// a socket folder, which starts with a slash or an "@" (abstract namespace).
+bool networkHost(const Options& options) {
+    const QString hostAddress = options.value("hostaddr");
+    if (!hostAddress.isEmpty())
+        return true;
+    const QString hosts = options.value("host");
+    for (const QString& host : hosts.split(',')) {
+        const QString name = host.trimmed();
+        if (!name.isEmpty() && !name.startsWith('/') && !name.startsWith('@'))
+            return true;
+    }
+    return false;
+}
+
+void refusePassword(const Options& options) {
+    if (!options.value("password").isEmpty())
+        throw DatabaseError("Строка подключения к серверу не должна содержать пароль: пароль "
+                            "берётся из файла ~/.pgpass");
+}
+
+QString serverName(const QString& conninfo) {
+    try {
+        return withoutPassword(conninfo);
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+}
+
+// Case folding of LIKE. The SQLite backend folds each character to Qt's
+// lower-case letter (data/Like.cpp). ICU's lower() gives the same except for
+// its two special mappings, which Qt does not make: "Σ" at a word's end
+// becomes "ς" (Qt: "σ" everywhere), and "İ" becomes "i" with a combining dot
+// (Qt keeps "İ"). So "Σ" is folded to "σ" first, and "İ" passes lower()
+// disguised as a private-use character. Both backends find the same records.
+// Those two letters can only make a difference where the pattern holds one
+// of "σςΣiIİ", a combining dot or "_": any other pattern compares plain
+// lower() (the choice is made once per statement, as the pattern is given),
+// which halves the time of a search over every title. The server's LIKE of
+// two texts is replaced by this one through the schema "orna", which the session searches before
+// pg_catalog; "\" is no escape character, as in SQLite.
+const char* const likeDefinition = R"SQL(
+CREATE OR REPLACE FUNCTION orna.orna_fold(text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+    AS $$ SELECT pg_catalog.translate(
+                  pg_catalog.lower(pg_catalog.translate($1, 'İΣ', U&'\F8FFσ') COLLATE "und-x-icu"),
+                  U&'\F8FF', 'İ') $$;
+CREATE OR REPLACE FUNCTION orna.orna_like(text, text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT CASE WHEN $2 OPERATOR(pg_catalog.~) U&'[σςΣiIİ_\0307]'
+                      THEN orna.orna_fold($1) OPERATOR(pg_catalog.~~)
+                           pg_catalog.like_escape(orna.orna_fold($2), '')
+                      ELSE pg_catalog.lower($1 COLLATE "und-x-icu") OPERATOR(pg_catalog.~~)
+                           pg_catalog.like_escape(pg_catalog.lower($2 COLLATE "und-x-icu"), '')
+                 END $$;
+CREATE OR REPLACE FUNCTION orna.orna_not_like(text, text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT NOT orna.orna_like($1, $2) $$;
+DO $$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace
+                   WHERE n.nspname = 'orna' AND o.oprname = '~~') THEN
+        CREATE OPERATOR orna.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = orna.orna_like);
+        CREATE OPERATOR orna.!~~ (LEFTARG = text, RIGHTARG = text,
+                                  FUNCTION = orna.orna_not_like, NEGATOR = OPERATOR(orna.~~));
+    END IF;
+END $$;
+)SQL";
+
+QString columnType(const ColumnDef& column) {
+    if (column.primaryKey)
+        return "integer GENERATED BY DEFAULT AS IDENTITY";
+    switch (column.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+        return "integer";
+    case FieldType::Date:
+        return "date";
+    case FieldType::Logical:
+        return "boolean";
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        break;
+    }
+    return "text";
+}
+
+bool perWorkstation(const QString& table) {
+    return table.compare("DARXB", Qt::CaseInsensitive) == 0 ||
+           table.compare("DLIST", Qt::CaseInsensitive) == 0;
+}
+
+Oid typeOid(FieldType type) {
+    // Built-in type numbers of the server's catalogue.
+    switch (type) {
+    case FieldType::Integer:
+        return 23; // int4
+    case FieldType::SmallInt:
+        return 21; // int2
+    case FieldType::Date:
+        return 1082;
+    case FieldType::Logical:
+        return 16; // bool
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        break;
+    }
+    return 25; // text
+}
+
+// The parameter as text in the server's input form, or nothing for NULL.
+std::optional<QByteArray> parameterText(const Value& parameter) {
+    const QVariant& value = parameter.value;
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    switch (parameter.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+        return QByteArray::number(value.toLongLong());
+    case FieldType::Date: {
+        const QDate date = value.toDate();
+        if (!date.isValid())
+            return std::nullopt;
+        return utf8(date.toString(Qt::ISODate));
+    }
+    case FieldType::Logical:
+        return QByteArray(value.toBool() ? "t" : "f");
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        break;
+    }
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return utf8(text);
+}
+
+} // namespace
+
+std::optional<QString> setting(const QString& startFolder) {
+    QString conninfo = qEnvironmentVariable("ORNA_DATABASE").trimmed();
+    if (conninfo.isEmpty()) {
+        QFile file(QDir(startFolder).filePath("orna.conf"));
+        if (file.open(QIODevice::ReadOnly)) {
+            // The first line that is neither empty nor a "#" comment.
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QString text = QString::fromUtf8(line).trimmed();
+                if (!text.isEmpty() && !text.startsWith('#')) {
+                    conninfo = text;
+                    break;
+                }
+            }
+        }
+    }
+    if (conninfo.isEmpty())
+        return std::nullopt;
+    refusePassword(Options(conninfo));
+    return conninfo;
+}
+
+QString withoutPassword(const QString& conninfo) {
+    return rebuilt(Options(conninfo), {"password"});
+}
+
+QString secured(const QString& conninfo) {
+    const Options options(conninfo);
+    refusePassword(options);
+    if (!networkHost(options))
+        return rebuilt(options, {});
+    return rebuilt(options, {"sslmode"}, {"sslmode=verify-full"});
+}
+
+QString workstationName() {
+    const QString name = qEnvironmentVariable("ORNA_WORKSTATION").trimmed();
+    if (!name.isEmpty())
+        return name;
+    return QSysInfo::machineHostName();
+}
+
+Result::~Result() {
+    if (m_result)
+        PQclear(m_result);
+}
+
+Result::Result(Result&& other) noexcept : m_result(other.m_result) {
+    other.m_result = nullptr;
+}
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        if (m_result)
+            PQclear(m_result);
+        m_result = other.m_result;
+        other.m_result = nullptr;
+    }
+    return *this;
+}
+
+int Result::rows() const {
+    return m_result ? PQntuples(m_result) : 0;
+}
+
+int Result::columns() const {
+    return m_result ? PQnfields(m_result) : 0;
+}
+
+bool Result::isNull(int row, int column) const {
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+QString Result::text(int row, int column) const {
+    return QString::fromUtf8(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+const char* Result::data(int row, int column) const {
+    return PQgetvalue(m_result, row, column);
+}
+
+QVariant Result::value(int row, int column, FieldType type) const {
+    if (isNull(row, column))
+        return {};
+    const QString cell = text(row, column);
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+        return cell.toLongLong();
+    case FieldType::Date:
+        return QDate::fromString(cell, Qt::ISODate);
+    case FieldType::Logical:
+        return cell == "t";
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        break;
+    }
+    return cell.isEmpty() ? QVariant() : QVariant(cell);
+}
+
+Connection::Connection(const QString& conninfo) {
+    const QString shown = serverName(conninfo);
+    m_conn = PQconnectdb(utf8(secured(conninfo)).constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DatabaseError(QString("Нет связи с сервером базы данных %1:\n%2").arg(shown, reason));
+    }
+    if (qstrcmp(PQparameterStatus(m_conn, "server_encoding"), "UTF8") != 0)
+        throw DatabaseError(
+            QString("База данных на сервере %1 должна быть в кодировке UTF8").arg(shown));
+    PQsetClientEncoding(m_conn, "UTF8");
+    run("SET search_path = orna, pg_catalog");
+    exec("SELECT pg_catalog.set_config('orna.workstation', $1, false)",
+         {{workstationName(), FieldType::Text}});
+}
+
+Connection::~Connection() {
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+void Connection::fail(const QString& context) {
+    QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (!context.isEmpty())
+        message = context + ": " + message;
+    throw DatabaseError(message);
+}
+
+Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
+    std::vector<Oid> types;
+    std::vector<std::optional<QByteArray>> texts;
+    std::vector<const char*> pointers;
+    for (const Value& value : values) {
+        types.push_back(typeOid(value.type));
+        texts.push_back(parameterText(value));
+    }
+    for (const auto& text : texts)
+        pointers.push_back(text ? text->constData() : nullptr);
+    Result result(PQexecParams(m_conn, utf8(sql).constData(), int(values.size()), types.data(),
+                               pointers.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail();
+    return result;
+}
+
+void Connection::run(const QString& sql) {
+    Result result(PQexec(m_conn, utf8(sql).constData()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail();
+}
+
+void Connection::copyIn(const QString& sql, const std::vector<QByteArray>& chunks) {
+    {
+        Result start(PQexec(m_conn, utf8(sql).constData()));
+        if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+            fail();
+    }
+    for (const QByteArray& chunk : chunks)
+        if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1)
+            fail();
+    if (PQputCopyEnd(m_conn, nullptr) != 1)
+        fail();
+    bool failed = false;
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            failed = true;
+        PQclear(result);
+    }
+    if (failed)
+        fail();
+}
+
+void Connection::rollback() noexcept {
+    PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+bool Connection::tryLockClassification(const QString& name) {
+    const Result result = exec("SELECT pg_catalog.pg_try_advisory_lock(pg_catalog.hashtext($1))",
+                               {{"orna.clas:" + name.toUpper(), FieldType::Text}});
+    return result.text(0, 0) == "t";
+}
+
+void Connection::unlockClassification(const QString& name) {
+    exec("SELECT pg_catalog.pg_advisory_unlock(pg_catalog.hashtext($1))",
+         {{"orna.clas:" + name.toUpper(), FieldType::Text}});
+}
+
+ClassificationLock::ClassificationLock(Connection& connection, const QString& name)
+    : m_connection(connection), m_name(name) {
+    if (!m_connection.tryLockClassification(name))
+        throw DatabaseError(QString("Классификацию «%1» сейчас изменяет другое рабочее место. "
+                                    "Повторите, когда там закончат.")
+                                .arg(name));
+}
+
+ClassificationLock::~ClassificationLock() {
+    try {
+        m_connection.unlockClassification(m_name);
+    } catch (const DatabaseError&) {
+        // A lost connection has given the lock back already.
+    }
+}
+
+WriteScope::WriteScope(Connection& connection) : m_connection(connection) {
+    m_connection.run("BEGIN ISOLATION LEVEL READ COMMITTED");
+    try {
+        m_connection.run(
+            "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.write'))");
+    } catch (...) {
+        m_connection.rollback();
+        throw;
+    }
+}
+
+WriteScope::~WriteScope() {
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void WriteScope::commit() {
+    m_done = true;
+    m_connection.run("COMMIT");
+}
+
+QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls) {
+    QByteArray line;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (i)
+            line += '\t';
+        if (nulls[size_t(i)]) {
+            line += "\\N";
+            continue;
+        }
+        for (const char c : utf8(cells.at(i))) {
+            switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c;
+            }
+        }
+    }
+    line += '\n';
+    return line;
+}
+
+QString serverTable(const QString& name) {
+    return name.toLower();
+}
+
+namespace {
+
+void createTables(Connection& connection, const QList<TableDef>& tables) {
+    connection.run("CREATE SCHEMA IF NOT EXISTS orna");
+    connection.run(likeDefinition);
+    for (const TableDef& table : tables) {
+        const QString name = "orna." + serverTable(table.name);
+        QStringList columns;
+        for (const ColumnDef& column : table.columns)
+            columns << column.name.toLower() + ' ' + columnType(column);
+        if (perWorkstation(table.name))
+            columns << "workstation text NOT NULL DEFAULT "
+                       "pg_catalog.current_setting('orna.workstation')";
+        columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+        connection.run("CREATE TABLE IF NOT EXISTS " + name + " (" + columns.join(", ") + ')');
+        // Every statement on a workstation's own table is narrowed to its rows
+        // first: its indexes lead with the workstation.
+        const QString lead = perWorkstation(table.name) ? "workstation, " : "";
+        for (const QString& column : table.indexed)
+            connection.run("CREATE INDEX IF NOT EXISTS " + serverTable(table.name) + '_' +
+                           column.toLower() + " ON " + name + " (" + lead + column.toLower() + ')');
+        if (!perWorkstation(table.name))
+            continue;
+        const QString policy = serverTable(table.name) + "_workstation";
+        connection.run("ALTER TABLE " + name + " ENABLE ROW LEVEL SECURITY");
+        connection.run("ALTER TABLE " + name + " FORCE ROW LEVEL SECURITY");
+        const Result existing = connection.exec(
+            "SELECT 1 FROM pg_catalog.pg_policies WHERE schemaname = 'orna' AND policyname = $1",
+            {{policy, FieldType::Text}});
+        if (existing.rows() == 0)
+            connection.run("CREATE POLICY " + policy + " ON " + name +
+                           " USING (workstation = pg_catalog.current_setting('orna.workstation'))"
+                           " WITH CHECK (workstation = "
+                           "pg_catalog.current_setting('orna.workstation'))");
+    }
+}
+
+} // namespace
+
+void createLibrary(Connection& connection, const QList<TableDef>& tables) {
+    // Two workstations connecting for the first time at once create it one after the other.
+    connection.run("BEGIN");
+    try {
+        connection.run(
+            "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.create'))");
+        createTables(connection, tables);
+        connection.run("COMMIT");
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+} // namespace Server

@@ -1,0 +1,163 @@
+#pragma once
+#include "data/FieldType.h"
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// The library's tables on a PostgreSQL server, reached through libpq.
+//
+// The setting. A workstation uses a server when the environment variable
+// ORNA_DATABASE or the file orna.conf in the start folder holds a libpq
+// connection string (the variable wins); otherwise it keeps the local files.
+// The setting never holds a password: libpq takes it from the user's
+// ~/.pgpass or logs in over the socket as the user himself. A setting that
+// names a password is refused; every connection string the program shows has
+// its password removed. A host reached over the network is verified by its
+// certificate (sslmode=verify-full, whatever weaker mode the setting names);
+// a socket folder is not a network host.
+//
+// The workstation. The search archive DARXB and the service list DLIST are
+// each workstation's own: their rows carry the column WORKSTATION, filled on
+// insert from the connection's workstation name, and row-level security
+// shows a connection only the rows of its own workstation, so the program's
+// statements run on them unchanged. The name is ORNA_WORKSTATION when set,
+// else the machine's host name.
+//
+// Rows carry a hidden identity column ORNA_ROW, which no update changes (a
+// row's ctid moves with every update), for editing a live result by row.
+namespace Server {
+
+// The connection string in force for the start folder, or nothing for the
+// local files. Throws DatabaseError for a setting that holds a password.
+std::optional<QString> setting(const QString& startFolder);
+
+// The connection string with any password removed, as the program shows it.
+QString withoutPassword(const QString& conninfo);
+
+// The connection string the program connects with: a network host gets
+// sslmode=verify-full. Throws DatabaseError for a password or a string libpq
+// cannot read.
+QString secured(const QString& conninfo);
+
+// The workstation name DARXB and DLIST rows are kept under.
+QString workstationName();
+
+// A value typed for a statement's parameter.
+struct Value {
+    QVariant value;
+    FieldType type = FieldType::Text;
+};
+
+// One result of a statement, freed with its owner.
+class Result {
+public:
+    explicit Result(pg_result* result = nullptr) : m_result(result) {}
+    ~Result();
+    Result(Result&& other) noexcept;
+    Result& operator=(Result&& other) noexcept;
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    int rows() const;
+    int columns() const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    const char* data(int row, int column) const; // the cell's UTF-8 bytes, as the server sent them
+    // The cell in the form the data layer hands out for the type: integers as
+    // qint64, dates as QDate, logicals as bool, empty or NULL text as a null
+    // QVariant.
+    QVariant value(int row, int column, FieldType type) const;
+    pg_result* get() const { return m_result; }
+
+private:
+    pg_result* m_result;
+};
+
+// One connection, closed with its owner. Errors throw DatabaseError with the
+// server's message.
+class Connection {
+public:
+    // Connects with the secured form of conninfo, and names the session's
+    // workstation. An unreachable server throws DatabaseError whose message
+    // names it without its password ("Нет связи с сервером базы данных ...").
+    explicit Connection(const QString& conninfo);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement with parameters $1, $2, ... bound as the server's
+    // integer, text, date and boolean types; empty text is bound as NULL.
+    Result exec(const QString& sql, const std::vector<Value>& values = {});
+    // Runs statements without parameters or results ("BEGIN", DDL).
+    void run(const QString& sql);
+    void rollback() noexcept; // ends a failed transaction; errors of its own are moot
+
+    // COPY ... FROM STDIN: lines in COPY's text form, each ending in "\n".
+    void copyIn(const QString& sql, const std::vector<QByteArray>& chunks);
+
+    // Takes the session's advisory lock of a classification for a structural
+    // edit; false when another workstation holds it. unlock gives it back.
+    bool tryLockClassification(const QString& name);
+    void unlockClassification(const QString& name);
+
+    pg_conn* handle() { return m_conn; }
+
+private:
+    [[noreturn]] void fail(const QString& context = {});
+    pg_conn* m_conn = nullptr;
+};
+
+// A write scope on the server, as Transaction is on the local files: begun
+// on construction, rolled back on destruction unless committed. It takes the
+// library's one write lock first (a transaction-level advisory lock), as
+// BEGIN IMMEDIATE takes the files' write locks, so the check-then-writes of
+// all workstations (issue, return, max+1 numbering) run one after the other;
+// each statement of a READ COMMITTED transaction sees every commit made
+// before it, the lock holder's predecessors' among them. Readers are not held
+// up. The lock ends with the transaction, whatever ends it.
+class WriteScope {
+public:
+    explicit WriteScope(Connection& connection);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+// A structural edit of a classification (its tree and its FKLAS
+// renumbering) held for the session's life on the server: the constructor
+// throws DatabaseError "Классификацию «NAME» сейчас изменяет другое рабочее
+// место..." when another workstation holds the same name (in any case).
+class ClassificationLock {
+public:
+    ClassificationLock(Connection& connection, const QString& name);
+    ~ClassificationLock();
+    ClassificationLock(const ClassificationLock&) = delete;
+    ClassificationLock& operator=(const ClassificationLock&) = delete;
+
+private:
+    Connection& m_connection;
+    QString m_name;
+};
+
+// One line of COPY's text form for the values, NULL as \N.
+QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
+
+// Creates on the connected database whatever of the library is missing: the
+// tables with their indexes, the workstation rules of DARXB and DLIST, and the
+// case-folding LIKE (see Server.cpp). Safe to run on every connection.
+void createLibrary(Connection& connection, const QList<TableDef>& tables);
+
+// The name the server knows a table of the library by ("dbook").
+QString serverTable(const QString& name);
+
+} // namespace Server
