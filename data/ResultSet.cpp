@@ -302,6 +302,24 @@ QString displayValue(const QVariant& value) {
     }
 }
 
+QString cellText(const Cell& cell, FieldType type) {
+    switch (cell.kind) {
+    case Cell::Null:
+        return {};
+    case Cell::Integer:
+        if (type != FieldType::Logical)
+            return QString::number(cell.integer);
+        break;
+    case Cell::Text:
+        if (type != FieldType::Date)
+            return QString::fromUtf8(cell.data, cell.size);
+        break;
+    default:
+        break;
+    }
+    return displayValue(cellValue(cell, type));
+}
+
 namespace {
 
 // The order of day, month and year in the locale's short date form ("dmy",
