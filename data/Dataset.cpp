@@ -323,7 +323,12 @@ QVariant Dataset::valueAt(int row, int column) const {
 }
 
 QString Dataset::displayTextAt(int row, int column) const {
-    return displayValue(valueAt(row, column));
+    const bool stored = active() && column >= 0 && column < int(d->result.columns.size()) &&
+                        row >= 0 && row < recordCount() && !(editing() && row == d->row);
+    if (!stored)
+        return displayValue(valueAt(row, column));
+    const Cell cell = cellAt(d->result.rows.row(size_t(storedRow(row))), column);
+    return cellText(cell, d->result.columns[size_t(column)].type);
 }
 
 QVariant Dataset::currentValue(int column) const {

@@ -85,7 +85,7 @@ bool Field::asBoolean() const {
 }
 
 QString Field::displayText() const {
-    return displayValue(value());
+    return m_dataset->displayTextAt(m_dataset->recNo(), m_index);
 }
 
 void Field::setValue(const QVariant& value) {

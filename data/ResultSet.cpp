@@ -200,34 +200,37 @@ Cell cellAt(const unsigned char* row, int column) {
     }
 }
 
+// Each column's value is looked up once for its type, its bytes and their
+// length: the statement's own routines take the connection's lock for every
+// one of them. The value is read at once, on the thread that steps.
 void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& out) {
     const int count = sqlite3_column_count(statement);
     for (int c = first; c < count; ++c) {
-        switch (sqlite3_column_type(statement, c)) {
+        sqlite3_value* value = sqlite3_column_value(statement, c);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             out.push_back(Cell::Null);
             break;
         case SQLITE_INTEGER:
-            putTagged(out, Cell::Integer, zigzag(sqlite3_column_int64(statement, c)));
+            putTagged(out, Cell::Integer, zigzag(sqlite3_value_int64(value)));
             break;
         case SQLITE_FLOAT: {
-            const double value = sqlite3_column_double(statement, c);
+            const double number = sqlite3_value_double(value);
             out.push_back(Cell::Real);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-            out.insert(out.end(), bytes, bytes + sizeof value);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&number);
+            out.insert(out.end(), bytes, bytes + sizeof number);
             break;
         }
         case SQLITE_TEXT: {
-            const auto* bytes = sqlite3_column_text(statement, c);
-            const int size = sqlite3_column_bytes(statement, c);
+            const auto* bytes = sqlite3_value_text(value);
+            const int size = sqlite3_value_bytes(value);
             putTagged(out, Cell::Text, quint64(size));
             out.insert(out.end(), bytes, bytes + size);
             break;
         }
         default: {
-            const auto* bytes =
-                static_cast<const unsigned char*>(sqlite3_column_blob(statement, c));
-            const int size = sqlite3_column_bytes(statement, c);
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+            const int size = sqlite3_value_bytes(value);
             putTagged(out, Cell::Blob, quint64(size));
             if (size > 0)
                 out.insert(out.end(), bytes, bytes + size);
@@ -335,6 +338,24 @@ QString displayValue(const QVariant& value) {
     default:
         return value.toString();
     }
+}
+
+QString cellText(const Cell& cell, FieldType type) {
+    switch (cell.kind) {
+    case Cell::Null:
+        return {};
+    case Cell::Integer:
+        if (type != FieldType::Logical)
+            return QString::number(cell.integer);
+        break;
+    case Cell::Text:
+        if (type != FieldType::Date)
+            return QString::fromUtf8(cell.data, cell.size);
+        break;
+    default:
+        break;
+    }
+    return displayValue(cellValue(cell, type));
 }
 
 namespace {

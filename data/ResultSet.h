@@ -55,6 +55,10 @@ QVariant cellValue(const Cell& cell, FieldType type);
 // form, logical as True/False, null as "".
 QString displayValue(const QVariant& value);
 
+// displayValue of the cell's cellValue, integers and plain text made
+// without the variant in between: lists show a cell on every row.
+QString cellText(const Cell& cell, FieldType type);
+
 // A date as the user types it: the locale's short form, ISO, or the short
 // form's order of day, month and year with one- or two-digit day and month
 // and a two- or four-digit year ("1.2.2024", "01.02.24"); a two-digit year

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -22,28 +23,73 @@ QString FileError::message() const {
 
 namespace {
 
-constexpr short dropped = -1; // characters the converter leaves out (zero-width ones)
-
 // What the converter makes of every character of the basic plane, taken from
 // it once: one byte ('?' for a character the code page lacks), or nothing.
-const std::array<short, 0x10000>& codePageTable() {
-    static const std::array<short, 0x10000> table = [] {
-        std::array<short, 0x10000> bytesOf;
+// Surrogates and combining marks are marked, so that the common character
+// costs a single look-up.
+constexpr unsigned short Dropped = 0x100;   // left out by the converter (zero-width ones)
+constexpr unsigned short Surrogate = 0x200; // half of a character beyond the basic plane
+constexpr unsigned short Combining = 0x400; // a combining mark, besides what it becomes
+constexpr unsigned short ByteLimit = 0x100; // entries below are the byte itself
+
+// Whether the character is a combining mark, which may compose with the
+// letter before it into one letter of the code page (и and a breve: й).
+bool isCombiningMark(char16_t code) {
+    return (code >= 0x0300 && code <= 0x036F) || (code >= 0x1DC0 && code <= 0x1DFF) ||
+           (code >= 0x20D0 && code <= 0x20FF) || (code >= 0xFE20 && code <= 0xFE2F);
+}
+
+const std::array<unsigned short, 0x10000>& codePageTable() {
+    static const std::array<unsigned short, 0x10000> table = [] {
+        std::array<unsigned short, 0x10000> bytesOf;
         bytesOf.fill('?');
         QStringEncoder encoder("windows-1251");
         for (char32_t code = 0; code < 0x10000; ++code) {
-            if (QChar::isSurrogate(code))
+            if (QChar::isSurrogate(code)) {
+                bytesOf[code] = Surrogate;
                 continue;
+            }
             encoder.resetState();
             const QByteArray bytes = encoder.encode(QString(QChar(code)));
             if (bytes.isEmpty())
-                bytesOf[code] = dropped;
+                bytesOf[code] = Dropped;
             else if (bytes[0] != substitute || code == 0x1A)
-                bytesOf[code] = short(static_cast<unsigned char>(bytes[0]));
+                bytesOf[code] = static_cast<unsigned char>(bytes[0]);
+            if (isCombiningMark(char16_t(code)))
+                bytesOf[code] |= Combining;
         }
         return bytesOf;
     }();
     return table;
+}
+
+// Encodes the units into out, which has room for one byte each; the bytes
+// written, or -1 at the first combining mark when stopAtMark is set.
+qsizetype encodeUnits(char* out, const char16_t* units, qsizetype count, bool stopAtMark) {
+    const std::array<unsigned short, 0x10000>& table = codePageTable();
+    qsizetype length = 0;
+    for (qsizetype unit = 0; unit < count; ++unit) {
+        unsigned short entry = table[units[unit]];
+        if (entry < ByteLimit) {
+            out[length++] = char(entry);
+            continue;
+        }
+        if (entry & Combining) {
+            if (stopAtMark)
+                return -1;
+            entry &= ~Combining;
+        }
+        if (entry == Surrogate) {
+            // A character beyond the basic plane, or a lone surrogate: none of the code page.
+            if (QChar::isHighSurrogate(units[unit]) && unit + 1 < count &&
+                QChar::isLowSurrogate(units[unit + 1]))
+                ++unit;
+            out[length++] = '?';
+        } else if (entry != Dropped) {
+            out[length++] = char(entry);
+        }
+    }
+    return length;
 }
 
 } // namespace
@@ -54,49 +100,18 @@ QByteArray encode1251(const QString& text) {
     return bytes;
 }
 
-namespace {
-
-// Whether the text holds a combining mark, which may compose with the letter
-// before it into one letter of the code page (и and a breve: й).
-bool hasCombiningMark(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if ((code >= 0x0300 && code <= 0x036F) || (code >= 0x1DC0 && code <= 0x1DFF) ||
-            (code >= 0x20D0 && code <= 0x20FF) || (code >= 0xFE20 && code <= 0xFE2F))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void appendEncoded1251(QByteArray& bytes, QStringView typed) {
-    // Composed first: a "й" typed as и with a combining breve is one letter
-    // of the code page, not "и" and a dropped mark.
-    QString composed;
-    QStringView text = typed;
-    if (hasCombiningMark(typed)) {
-        composed = typed.toString().normalized(QString::NormalizationForm_C);
-        text = composed;
-    }
-    const std::array<short, 0x10000>& table = codePageTable();
     const qsizetype start = bytes.size();
-    bytes.resize(start + text.size());
-    char* out = bytes.data() + start;
-    const char16_t* units = text.utf16();
-    const qsizetype count = text.size();
-    qsizetype length = 0;
-    for (qsizetype unit = 0; unit < count; ++unit) {
-        const char16_t code = units[unit];
-        if (QChar::isSurrogate(code)) {
-            // A character beyond the basic plane, or a lone surrogate: none of the code page.
-            if (QChar::isHighSurrogate(code) && unit + 1 < count &&
-                QChar::isLowSurrogate(units[unit + 1]))
-                ++unit;
-            out[length++] = '?';
-        } else if (table[code] != dropped) {
-            out[length++] = char(table[code]);
-        }
+    bytes.resize(start + typed.size());
+    qsizetype length = encodeUnits(bytes.data() + start, typed.utf16(), typed.size(), true);
+    if (length < 0) {
+        // Composed first: a "й" typed as и with a combining breve is one letter
+        // of the code page, not "и" and a dropped mark.
+        const QString composed = typed.toString().normalized(QString::NormalizationForm_C);
+        bytes.resize(start + std::max(typed.size(), composed.size()));
+        length =
+            encodeUnits(bytes.data() + start, reinterpret_cast<const char16_t*>(composed.utf16()),
+                        composed.size(), false);
     }
     bytes.truncate(start + length);
 }

@@ -2,10 +2,23 @@
 
 namespace {
 
+// Latin before the combining marks and the Cyrillic letters compose with
+// nothing: a text of only these is its own composed form, one character a unit.
+bool composedAlready(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (!(code < 0x300 || (code >= 0x400 && code <= 0x482) || (code >= 0x48A && code <= 0x4FF)))
+            return false;
+    }
+    return true;
+}
+
 // Characters as the code page stores them: one for a letter with its
 // accent however it was composed ("й" as и and a breve too), one for a
 // character beyond the 16-bit range.
 int characters(const QString& text) {
+    if (composedAlready(text))
+        return int(text.size());
     const QString composed = text.normalized(QString::NormalizationForm_C);
     int count = 0;
     for (const QChar unit : composed)

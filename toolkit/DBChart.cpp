@@ -1,8 +1,10 @@
 #include "toolkit/DBChart.h"
 #include "toolkit/RunTime.h"
 #include <QDateTimeAxis>
+#include <QHash>
 #include <QLegendMarker>
 #include <QLocale>
+#include <QTimeZone>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -11,12 +13,46 @@ namespace {
 
 constexpr int mostSteps = 6;
 
+// The X of the days drawn, kept from one fill to the next: every conversion
+// of a local midnight has the C library look the time zone up again, which
+// costs more than the rest of the point, and the same days are drawn again
+// and again. They are taken anew when the system's time zone changes.
+class DayValues {
+public:
+    void followZone() {
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        if (zone == m_zone)
+            return;
+        m_zone = zone;
+        m_values.clear();
+    }
+
+    qreal of(const QDate& day) {
+        const qint64 julian = day.toJulianDay();
+        auto value = m_values.constFind(julian);
+        if (value == m_values.cend())
+            value = m_values.insert(julian, PointSeries::dayValue(day));
+        return *value;
+    }
+
+private:
+    QByteArray m_zone;
+    QHash<qint64, qreal> m_values;
+};
+
+DayValues& dayValues() {
+    static DayValues values;
+    return values;
+}
+
 // X of a field value; false when it is no date.
 bool xValue(const QVariant& value, qreal& x) {
     if (value.typeId() == QMetaType::QDate) {
         const QDate day = value.toDate();
-        x = PointSeries::dayValue(day);
-        return day.isValid();
+        if (!day.isValid())
+            return false;
+        x = dayValues().of(day);
+        return true;
     }
     if (value.typeId() == QMetaType::QDateTime) {
         const QDateTime moment = value.toDateTime();
@@ -102,6 +138,7 @@ void PointSeries::fill() {
         const int yColumn = m_dataset->fieldIndex(m_yField);
         const int rows = xColumn < 0 || yColumn < 0 ? 0 : m_dataset->recordCount();
         points.reserve(rows);
+        dayValues().followZone();
         for (int row = 0; row < rows; ++row) {
             qreal x = 0;
             const QVariant y = m_dataset->valueAt(row, yColumn);

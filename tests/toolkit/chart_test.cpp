@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QWidget>
+#include <ctime>
 
 namespace {
 
@@ -114,6 +115,45 @@ TEST_F(ChartTest, FieldsMissingFromTheDatasetDrawNothing) {
     EXPECT_TRUE(points().isEmpty());
     series->setYField("N");
     EXPECT_EQ(points().size(), 1);
+}
+
+// The zone the process runs in, set for the test and put back after it.
+class ZoneScope {
+public:
+    explicit ZoneScope(const QByteArray& zone)
+        : m_had(qEnvironmentVariableIsSet("TZ")), m_zone(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (m_had)
+            qputenv("TZ", m_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_zone;
+};
+
+TEST_F(ChartTest, PointsOfADayFollowAChangeOfTheTimeZone) {
+    const QDate day(2024, 3, 1);
+    addDay(day, 2);
+    QList<qreal> xs;
+    for (const QByteArray zone : {"UTC", "Asia/Tokyo", "UTC"}) {
+        ZoneScope scope(zone);
+        counts.close();
+        counts.open();
+        ASSERT_EQ(series->count(), 1);
+        EXPECT_EQ(series->at(0).x(), PointSeries::dayValue(day)) << zone.constData();
+        xs << series->at(0).x();
+    }
+    EXPECT_EQ(xs[0] - xs[1], 9 * 3600 * 1000.0); // Tokyo's midnight comes nine hours earlier
+    EXPECT_EQ(xs[2], xs[0]);
 }
 
 struct ScaleCase {
