@@ -89,7 +89,16 @@ void mapField(Tfinp& window, int row, const QString& field) {
     window.DBGrid1TitleClick(field);
 }
 
+// The open dialog makes the table's folder the current one, as the program's
+// file handling expects; the measurements after this one write their files
+// in the library's folder again.
+struct CurrentFolderKept {
+    const QString folder = QDir::currentPath();
+    ~CurrentFolderKept() { QDir::setCurrent(folder); }
+};
+
 double importTable() {
+    const CurrentFolderKept currentFolder;
     QTemporaryDir folder;
     const QString file = folder.filePath("books.dbf");
     const QList<BookRow> books = makeBooks(1, ImportCount);
