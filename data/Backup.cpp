@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -257,6 +260,17 @@ void rename(const QString& from, const QString& to) {
             QString("Не удалось переименовать папку %1 в %2").arg(native(from), native(to)));
 }
 
+// Puts the fresh data folder in the place of the current one in one step, so
+// that a program killed during the swap leaves one whole library in dat,
+// never none (a program started on a folder without dat makes an empty one).
+void exchange(const QString& fresh, const QString& current) {
+    if (renameat2(AT_FDCWD, QFile::encodeName(fresh), AT_FDCWD, QFile::encodeName(current),
+                  RENAME_EXCHANGE) != 0)
+        throw DatabaseError(
+            QString("Не удалось заменить папку %1 папкой %2: %3")
+                .arg(native(current), native(fresh), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 } // namespace
 
 void backupLibrary(const QString& startFolder, const QString& snapshotFile) {
@@ -311,10 +325,12 @@ void restoreLibrary(const QString& snapshotFile, const QString& startFolder, boo
     restoreUserFiles(snapshot.get(), startFolder);
 
     const QString current = start.filePath("dat");
-    if (QFileInfo::exists(current)) {
-        const QString kept = start.filePath("dat.before-restore");
-        removeFolder(kept);
-        rename(current, kept);
+    if (!QFileInfo::exists(current)) {
+        rename(fresh, current);
+        return;
     }
-    rename(fresh, current);
+    const QString kept = start.filePath("dat.before-restore");
+    removeFolder(kept);
+    exchange(fresh, current);
+    rename(fresh, kept); // fresh now names the replaced library
 }

@@ -11,7 +11,7 @@
 // folder: it holds the write locks of all eight files while it reads them,
 // so no commit of another program lands half inside it. restoreLibrary checks
 // the snapshot whole before it writes anything, builds the new data directory
-// beside the old one and only then swaps it in (the old one is kept as
-// `dat.before-restore`). Both throw DatabaseError with a message for the user.
+// beside the old one and only then swaps the two in one step (the old one is
+// kept as `dat.before-restore`). Both throw DatabaseError with a message for the user.
 void backupLibrary(const QString& startFolder, const QString& snapshotFile);
 void restoreLibrary(const QString& snapshotFile, const QString& startFolder, bool force);

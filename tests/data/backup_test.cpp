@@ -182,6 +182,20 @@ TEST_F(Backup, RestoreReplacesALibraryWithBooksOnlyWhenForced) {
               1);
 }
 
+// A restore killed before its swap leaves its half-built folder beside dat;
+// the next restore starts that folder anew and the old library stays whole.
+TEST_F(Backup, ARestoreAfterAKilledOneStartsAnew) {
+    backupLibrary(library.folder(), snapshot);
+    QTemporaryDir target;
+    restoreLibrary(snapshot, target.path(), false);
+    writeFile(target.path() + "/dat.restoring/DBOOK.db", "half written");
+    restoreLibrary(snapshot, target.path(), true);
+    EXPECT_EQ(count(dataFile(target.path(), "DBOOK"), "SELECT count(*) FROM DBOOK"), 20);
+    EXPECT_EQ(count(target.path() + "/dat.before-restore/DBOOK.db", "SELECT count(*) FROM DBOOK"),
+              20);
+    EXPECT_FALSE(QFileInfo::exists(target.path() + "/dat.restoring"));
+}
+
 TEST_F(Backup, AForeignOrDamagedFileIsRefusedAndNothingIsWritten) {
     backupLibrary(library.folder(), snapshot);
     const QByteArray good = readAll(snapshot);
