@@ -1,4 +1,5 @@
 #include "data/DAT.h"
+#include "data/Server.h"
 #include <QDir>
 
 QString DataPath;
@@ -144,12 +145,17 @@ DataSource* TDataM::makeSource(const QString& name, Dataset* dataset) {
 void TDataM::DataModuleCreate() {
     const QString start = Database1->startFolder();
     DataPath = "'" + start + "/dat/";
+    // The tables live on the server the setting names, else in the data
+    // directory. Nothing is made before they are reached: a start that fails
+    // leaves the folder as it was.
+    if (const std::optional<QString> server = Server::setting(start))
+        Database1->setServer(*server);
+    Database1->open();
     // A fresh start folder gets the data directory with its empty tables, and
     // the folders of the classification trees and report layouts beside it.
     QDir folder(start);
-    for (const char* name : {"dat", "clas", "rep"})
+    for (const char* name : {"clas", "rep"})
         folder.mkpath(name);
-    Database1->open();
 }
 
 void TDataM::TSPRNewRecord(Dataset& dataSet) {

@@ -3,6 +3,7 @@
 #include "data/KeySequence.h"
 #include "data/Like.h"
 #include "data/ResultSet.h"
+#include "data/Server.h"
 #include "data/Sqlite.h"
 #include "data/StatementCache.h"
 #include <QDir>
@@ -106,6 +107,9 @@ bool sameFolder(const QString& folder, const QString& dataDirectory) {
 
 struct Database::Impl {
     sqlite3* db = nullptr;
+    QString conninfo;
+    std::unique_ptr<Server::Connection> server;
+    QHash<unsigned, const TableDef*> serverTables;
     QString name;
     QString alias;
     QString startFolder = QDir::currentPath();
@@ -131,6 +135,7 @@ struct Database::Impl {
     int batchUsers = 0;
     bool batchTransaction = false; // the open transaction belongs to the batches
     std::vector<Execution> executions;
+    int serverBatchRows = 0; // executions in the batches' transaction on the server
     int scopeDepth = 0;
 
     bool inTransaction() const { return db && !sqlite3_get_autocommit(db); }
@@ -226,6 +231,12 @@ void Database::Impl::commitBatches() {
     if (!batchTransaction)
         return;
     batchTransaction = false;
+    if (server) {
+        // A failed commit on the server is a lost session: nothing to run again.
+        serverBatchRows = 0;
+        server->commit();
+        return;
+    }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
         executions.clear();
         afterTransaction();
@@ -311,6 +322,31 @@ QString Database::dataDirectory() const {
     return QDir::cleanPath(d->startFolder + "/dat"); // "/dat" for the root, not "//dat"
 }
 
+void Database::setServer(const QString& conninfo) {
+    if (connected())
+        throw DatabaseError("The database is connected: its server cannot change now");
+    d->conninfo = conninfo;
+}
+
+QString Database::server() const {
+    return d->conninfo;
+}
+
+bool Database::onServer() const {
+    return !d->conninfo.isEmpty();
+}
+
+Server::Connection& Database::serverConnection() {
+    open();
+    if (!d->server)
+        throw DatabaseError("The database keeps its tables in local files, not on a server");
+    return *d->server;
+}
+
+const TableDef* Database::serverTableDef(unsigned oid) const {
+    return d->serverTables.value(oid);
+}
+
 void Database::setTables(const QList<TableDef>& tables) {
     d->tables = tables;
 }
@@ -330,11 +366,29 @@ void Database::setBusyTimeout(int milliseconds) {
     d->busyTimeout = milliseconds;
     if (d->db)
         sqlite3_busy_timeout(d->db, milliseconds);
+    if (d->server)
+        d->server->setLockTimeout(milliseconds);
+}
+
+void Database::openServer() {
+    auto connection = std::make_unique<Server::Connection>(d->conninfo);
+    Server::createLibrary(*connection, d->tables);
+    connection->setLockTimeout(d->busyTimeout);
+    const QHash<unsigned, QString> oids = Server::tableOids(*connection);
+    d->serverTables.clear();
+    for (auto oid = oids.cbegin(); oid != oids.cend(); ++oid)
+        if (const TableDef* table = tableDef(oid.value()))
+            d->serverTables.insert(oid.key(), table);
+    d->server = std::move(connection);
 }
 
 void Database::open() {
-    if (d->db)
+    if (d->db || d->server)
         return;
+    if (onServer()) {
+        openServer();
+        return;
+    }
     const QString folder = dataDirectory();
     qsizetype longestName = qstrlen(MainFile);
     for (const TableDef& table : d->tables)
@@ -378,6 +432,20 @@ void Database::open() {
 // An open scope is rolled back: its owner never committed it. The batches'
 // own transaction holds rows they promised to keep, and is committed.
 void Database::close() {
+    if (d->server) {
+        try {
+            if (d->scopeDepth == 0)
+                d->commitBatches();
+        } catch (const DatabaseError&) {
+            // Nobody to tell while closing.
+        }
+        d->server.reset(); // an open scope ends rolled back with the session
+        d->batchTransaction = false;
+        d->statements.clear();
+        d->scopeDepth = 0;
+        d->batchUsers = 0;
+        return;
+    }
     if (!d->db)
         return;
     if (d->scopeDepth > 0) {
@@ -402,11 +470,14 @@ void Database::close() {
 }
 
 bool Database::connected() const {
-    return d->db != nullptr;
+    return d->db != nullptr || d->server != nullptr;
 }
 
 sqlite3* Database::handle() {
     open();
+    if (!d->db)
+        throw DatabaseError("The library's tables are on the server " +
+                            Server::withoutPassword(d->conninfo) + ", not in local files");
     return d->db;
 }
 
@@ -475,20 +546,7 @@ QString Database::acquireForeign(const QString& filePath) {
     const QString schema = QString("foreign%1").arg(++d->foreignCount);
     d->attachFile(file, schema);
     try {
-        Statement tables(d->db, utf8("SELECT name FROM " + quoteIdentifier(schema) +
-                                     ".sqlite_master WHERE type='table'"));
-        QStringList names;
-        while (tables.step())
-            names << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
-        QString table;
-        for (const QString& name : names)
-            if (name.compare(info.completeBaseName(), Qt::CaseInsensitive) == 0)
-                table = name;
-        if (table.isEmpty() && names.size() == 1)
-            table = names.first();
-        if (table.isEmpty())
-            throw DatabaseError("no such table: " + info.completeBaseName());
+        const QString table = tableOfFile(d->db, schema, info.completeBaseName());
         Impl::Foreign entry{schema, quoteIdentifier(schema) + '.' + quoteIdentifier(table), 1};
         d->foreign.insert(file, entry);
         return entry.reference;
@@ -522,6 +580,13 @@ void Database::beginBatch() {
 }
 
 void Database::batchExecuting() {
+    if (d->server) {
+        if (d->batchUsers == 0 || d->server->inTransaction())
+            return;
+        Server::beginWrite(*d->server);
+        d->batchTransaction = true;
+        return;
+    }
     if (d->batchUsers == 0 || d->inTransaction())
         return;
     execSql(d->db, "BEGIN IMMEDIATE");
@@ -531,6 +596,11 @@ void Database::batchExecuting() {
 void Database::batchExecuted(sqlite3_stmt* statement, const std::vector<QVariant>& values) {
     if (!d->batchTransaction)
         return;
+    if (d->server) {
+        if (++d->serverBatchRows >= BatchChunk)
+            d->commitBatches();
+        return;
+    }
     d->executions.push_back({statement, values});
     if (int(d->executions.size()) >= BatchChunk)
         d->commitBatches();
@@ -553,33 +623,61 @@ bool Database::inScope() const {
 
 int Database::beginTransaction() {
     open();
-    d->commitBatches(); // rows the batches stored so far stay, whatever the scope does
     const int level = d->scopeDepth;
-    execSql(d->db, level == 0 ? QByteArray("BEGIN IMMEDIATE")
-                              : "SAVEPOINT orna_level" + QByteArray::number(level));
+    const QByteArray savepoint = "SAVEPOINT orna_level" + QByteArray::number(level);
+    d->commitBatches(); // rows the batches stored so far stay, whatever the scope does
+    if (d->server) {
+        if (level == 0)
+            Server::beginWrite(*d->server);
+        else
+            d->server->run(QString::fromUtf8(savepoint));
+    } else {
+        execSql(d->db, level == 0 ? QByteArray("BEGIN IMMEDIATE") : savepoint);
+    }
     ++d->scopeDepth;
     return level;
 }
 
 void Database::commitTransaction(int level) {
-    if (!d->db || d->scopeDepth <= level)
+    if (!connected() || d->scopeDepth <= level)
         throw DatabaseError("The transaction was rolled back when the database closed");
-    execSql(d->db,
-            level == 0 ? QByteArray("COMMIT") : "RELEASE orna_level" + QByteArray::number(level));
+    const QByteArray release = "RELEASE orna_level" + QByteArray::number(level);
+    if (d->server) {
+        if (level == 0)
+            d->server->commit();
+        else
+            d->server->run(QString::fromUtf8(release));
+        --d->scopeDepth;
+        return;
+    }
+    execSql(d->db, level == 0 ? QByteArray("COMMIT") : release);
     --d->scopeDepth;
     d->afterTransaction();
 }
 
 void Database::rollbackTransaction(int level) noexcept {
-    if (!d->db || d->scopeDepth <= level)
+    if (!connected() || d->scopeDepth <= level)
         return; // closed meanwhile: close() rolled it back
-    if (level == 0) {
-        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
-        const QByteArray name = "orna_level" + QByteArray::number(level);
-        sqlite3_exec(d->db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(d->db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+    const QByteArray name = "orna_level" + QByteArray::number(level);
+    const QByteArray undo = "ROLLBACK TO " + name + "; RELEASE " + name;
+    if (d->server) {
+        if (level == 0) {
+            d->server->rollback();
+        } else {
+            try {
+                d->server->run(QString::fromUtf8(undo));
+            } catch (const DatabaseError&) {
+                d->server->rollback(); // a lost savepoint loses its transaction
+                level = 0;
+            }
+        }
+        d->scopeDepth = level;
+        return;
     }
+    if (level == 0)
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(d->db, undo.constData(), nullptr, nullptr, nullptr);
     d->scopeDepth = level;
     d->afterTransaction();
 }

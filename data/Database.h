@@ -9,6 +9,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class StatementCache;
+namespace Server {
+class Connection;
+}
 
 // The database object: one SQLite connection over the data directory, with
 // one attached file per table (DBOOK.db holds DBOOK, ...). Known to statements
@@ -43,6 +46,14 @@ class StatementCache;
 //   WAL with synchronous=NORMAL, which is neither atomic across files nor
 //   durable; the desk's figures stay far below what a user notices.
 //
+// On a server. With setServer() the tables live on a PostgreSQL server
+// (data/Server.h) instead of the data directory, which is then never made or
+// touched; the windows' statements run unchanged (StatementAdapter.h maps
+// them). The outermost scope takes the library's one write lock on the
+// server, so check-then-writes of all workstations run one after the other;
+// inner scopes are savepoints, and a failing statement is undone alone, as
+// SQLite does; prepared batches run as on the local files.
+//
 // Two programs on one folder. Every scope takes its write locks at the start
 // (BEGIN IMMEDIATE), so a check followed by a write (max+1 numbering, "is the
 // book on the shelf") sees no other program's write in between. A statement
@@ -63,6 +74,17 @@ public:
     QString startFolder() const;
     QString dataDirectory() const; // start folder + "/dat"
 
+    // The libpq connection string of the server the tables live on; empty for
+    // the local files. Set before the database connects.
+    void setServer(const QString& conninfo);
+    QString server() const;
+    bool onServer() const;
+    // The server connection, for the data layer; connects first.
+    Server::Connection& serverConnection();
+    // The table of the library a server result column comes from, by the
+    // object number of its table or view; nullptr for none.
+    const TableDef* serverTableDef(unsigned oid) const;
+
     void setTables(const QList<TableDef>& tables);
     const QList<TableDef>& tables() const;
     const TableDef* tableDef(const QString& name) const; // any case; nullptr when unknown
@@ -71,7 +93,8 @@ public:
     void close();
     bool connected() const;
 
-    // The connection, for the data layer itself and its tests. Windows never use it.
+    // The connection, for the data layer itself and its tests. Windows never
+    // use it. DatabaseError on a server.
     sqlite3* handle();
 
     // The database known by this name or alias (any case); with an empty
@@ -133,6 +156,8 @@ public:
     bool inScope() const;
 
 private:
+    void openServer();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

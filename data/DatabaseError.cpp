@@ -24,3 +24,12 @@ QString DatabaseError::message() const {
 bool DatabaseError::busy() const {
     return m_code == SQLITE_BUSY;
 }
+
+DatabaseError DatabaseError::serverBusy(const QString& message) {
+    DatabaseError error(QStringLiteral("Данные заняты другим рабочим местом. Ничего не "
+                                       "записано; повторите действие позже.\n(") +
+                        message + ')');
+    error.m_code = SQLITE_BUSY;
+    error.m_extendedCode = SQLITE_BUSY;
+    return error;
+}

@@ -18,6 +18,9 @@ public:
     int code() const { return m_code; }                 // primary result code, SQLITE_BUSY ...
     int extendedCode() const { return m_extendedCode; } // SQLITE_BUSY_SNAPSHOT ...
     bool busy() const;
+    // A lock another workstation of the server held too long: busy, with a
+    // message that says so.
+    static DatabaseError serverBusy(const QString& message);
 
 private:
     int m_code;

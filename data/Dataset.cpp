@@ -2,9 +2,11 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/ResultSet.h"
+#include "data/ServerRows.h"
 #include "data/Sqlite.h"
 #include "data/Transaction.h"
 #include <algorithm>
+#include <optional>
 
 struct Dataset::Impl {
     QString databaseName;
@@ -409,6 +411,8 @@ void Dataset::beginInsert(int position) {
 // Reads a stored row back, so that values the table gave (a key) or
 // converted show as stored.
 std::vector<unsigned char> Dataset::readRow(qint64 rowid) {
+    if (database()->onServer())
+        return ServerRows::readRow(*database(), d->result, rowid);
     QStringList columns;
     for (const ResultColumn& column : d->result.columns)
         columns << quoteIdentifier(column.origin);
@@ -423,6 +427,37 @@ std::vector<unsigned char> Dataset::readRow(qint64 rowid) {
     return encoded;
 }
 
+// Stores the buffer's values of the columns given in the row, or in a new
+// row (no rowid), whose rowid it returns.
+qint64 Dataset::storeRow(std::optional<qint64> rowid, const std::vector<size_t>& columns) {
+    const Result& result = d->result;
+    std::vector<QVariant> values;
+    for (const size_t c : columns)
+        values.push_back(d->buffer[c]);
+    if (database()->onServer()) {
+        if (!rowid)
+            return ServerRows::insertRow(*database(), result, columns, values);
+        ServerRows::updateRow(*database(), result, *rowid, columns, values);
+        return *rowid;
+    }
+    sqlite3* db = database()->handle();
+    QStringList names;
+    for (const size_t c : columns)
+        names << quoteIdentifier(result.columns[c].origin);
+    const QString sql =
+        rowid ? "UPDATE " + result.table + " SET " + names.join("=?, ") + "=? WHERE rowid=?"
+        : columns.empty() ? "INSERT INTO " + result.table + " DEFAULT VALUES"
+                          : "INSERT INTO " + result.table + " (" + names.join(", ") + ") VALUES (" +
+                                QString("?, ").repeated(int(columns.size()) - 1) + "?)";
+    Statement statement(db, sql.toUtf8());
+    for (size_t k = 0; k < values.size(); ++k)
+        bindValue(statement.get(), int(k + 1), values[k]);
+    if (rowid)
+        statement.bindInt(int(values.size() + 1), *rowid);
+    statement.step();
+    return rowid ? *rowid : sqlite3_last_insert_rowid(db);
+}
+
 void Dataset::post() {
     checkActive();
     if (!editing())
@@ -431,39 +466,21 @@ void Dataset::post() {
     if (beforePost)
         beforePost(*this);
     Result& result = d->result;
-    sqlite3* db = database()->handle();
-    QStringList names;
     std::vector<size_t> bound;
     for (size_t c = 0; c < result.columns.size(); ++c) {
         const bool wanted =
             m_state == DatasetState::Edit ? bool(d->changed[c]) : !d->buffer[c].isNull();
-        if (wanted) {
-            names << quoteIdentifier(result.columns[c].origin);
+        if (wanted)
             bound.push_back(c);
-        }
     }
     if (m_state == DatasetState::Edit) {
         const size_t stored = size_t(d->row);
         if (!bound.empty()) {
-            Statement update(
-                db, ("UPDATE " + result.table + " SET " + names.join("=?, ") + "=? WHERE rowid=?")
-                        .toUtf8());
-            for (size_t k = 0; k < bound.size(); ++k)
-                bindValue(update.get(), int(k + 1), d->buffer[bound[k]]);
-            update.bindInt(int(bound.size() + 1), result.rowids[stored]);
-            update.step();
+            storeRow(result.rowids[stored], bound);
             result.rows.replace(stored, readRow(result.rowids[stored]));
         }
     } else {
-        const QString sql =
-            bound.empty() ? "INSERT INTO " + result.table + " DEFAULT VALUES"
-                          : "INSERT INTO " + result.table + " (" + names.join(", ") + ") VALUES (" +
-                                QString("?, ").repeated(int(bound.size()) - 1) + "?)";
-        Statement insert(db, sql.toUtf8());
-        for (size_t k = 0; k < bound.size(); ++k)
-            bindValue(insert.get(), int(k + 1), d->buffer[bound[k]]);
-        insert.step();
-        const qint64 rowid = sqlite3_last_insert_rowid(db);
+        const qint64 rowid = storeRow(std::nullopt, bound);
         const size_t at = size_t(d->insertAt);
         result.rows.insert(at, readRow(rowid));
         result.rowids.insert(result.rowids.begin() + qsizetype(at), rowid);
@@ -501,10 +518,14 @@ void Dataset::deleteRecord() {
         beforeDelete(*this);
     Result& result = d->result;
     const size_t stored = size_t(d->row);
-    Statement remove(database()->handle(),
-                     ("DELETE FROM " + result.table + " WHERE rowid=?").toUtf8());
-    remove.bindInt(1, result.rowids[stored]);
-    remove.step();
+    if (database()->onServer()) {
+        ServerRows::deleteRow(*database(), result, result.rowids[stored]);
+    } else {
+        Statement remove(database()->handle(),
+                         ("DELETE FROM " + result.table + " WHERE rowid=?").toUtf8());
+        remove.bindInt(1, result.rowids[stored]);
+        remove.step();
+    }
     result.rows.erase(stored);
     result.rowids.erase(result.rowids.begin() + qsizetype(stored));
     d->clearBuffer();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -123,6 +124,7 @@ private:
     bool editing() const;
     int storedRow(int row) const;
     std::vector<unsigned char> readRow(qint64 rowid);
+    qint64 storeRow(std::optional<qint64> rowid, const std::vector<size_t>& columns);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -2,6 +2,8 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/ResultSet.h"
+#include "data/Server.h"
+#include "data/ServerRows.h"
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
 #include "data/StatementCache.h"
@@ -176,7 +178,36 @@ StatementCache::Entry* cachedStatement(Database& db, const QString& text, bool s
         adapted->withRowid = withRowid;
         return nullptr;
     }
-    return &cache.insert(key, {std::move(statement), withRowid, 0});
+    return &cache.insert(key, {std::move(statement), withRowid, 0, {}, nullptr});
+}
+
+// The statement as the server runs it, adapted once and kept.
+const StatementCache::Entry& serverStatement(Database& db, const QString& text, bool selection,
+                                             bool live) {
+    const QString key = (selection ? (live ? "live:" : "select:") : "exec:") + text;
+    StatementCache& cache = db.statementCache();
+    if (StatementCache::Entry* entry = cache.find(key))
+        return *entry;
+    AdaptedStatement adapted = StatementAdapter::adaptForServer(text, db, selection && live);
+    if (adapted.sql.trimmed().isEmpty())
+        throw DatabaseError("No SQL statement available");
+    StatementCache::Entry entry;
+    entry.withRowid = adapted.withRowid;
+    entry.serverSql = adapted.sql;
+    entry.table = adapted.table;
+    return cache.insert(key, std::move(entry));
+}
+
+// The parameters in the order the server's $1, $2, ... name them (the order
+// of the statement's parameter names), every one set.
+std::vector<Server::Value> serverValues(const std::vector<Param>& params) {
+    std::vector<Server::Value> values;
+    for (const Param& param : params) {
+        if (!param.isSet())
+            throw DatabaseError(QString("No value for parameter '%1'").arg(param.name()));
+        values.push_back({param.value(), param.dataType()});
+    }
+    return values;
 }
 
 FieldType paramType(FieldType fieldType) {
@@ -195,6 +226,7 @@ struct Query::Impl {
 
     // Between prepare() and unprepare().
     Statement statement;
+    QString serverSql; // on a server
     std::vector<ForeignLease> leases;
     std::vector<int> binding;
     QPointer<Database> batchDatabase;
@@ -281,6 +313,15 @@ bool Query::requestLive() const {
 void Query::openResult() {
     Database* db = database();
     takeMasterValues();
+    if (db->onServer()) {
+        const StatementCache::Entry& entry = serverStatement(*db, q->text, true, q->requestLive);
+        const QString sql = entry.serverSql;
+        const bool withRowid = entry.withRowid;
+        const TableDef* table = entry.table;
+        const Server::Result rows = db->serverConnection().exec(sql, serverValues(q->params));
+        ServerRows::fetch(*db, rows, result(), withRowid, table, q->text);
+        return;
+    }
     std::optional<AdaptedStatement> adapted;
     StatementCache::Entry* entry = cachedStatement(*db, q->text, true, q->requestLive, adapted);
     sqlite3_stmt* statement = entry ? entry->statement.get() : adapted->statement.get();
@@ -311,6 +352,21 @@ void Query::takeMasterValues() {
 }
 
 void Query::execSQL() {
+    if (prepared() && !q->serverSql.isEmpty()) {
+        Database* db = q->batchDatabase;
+        if (!db)
+            throw DatabaseError("No database available");
+        const std::vector<Server::Value> values = serverValues(q->params);
+        db->batchExecuting();
+        try {
+            db->serverConnection().exec(q->serverSql, values);
+        } catch (...) {
+            db->batchFailed();
+            throw;
+        }
+        db->batchExecuted(nullptr, {});
+        return;
+    }
     if (prepared()) {
         Database* db = q->batchDatabase;
         if (!db)
@@ -334,6 +390,11 @@ void Query::execSQL() {
         return;
     }
     Database* db = database();
+    if (db->onServer()) {
+        const QString sql = serverStatement(*db, q->text, false, false).serverSql;
+        db->serverConnection().exec(sql, serverValues(q->params));
+        return;
+    }
     std::optional<AdaptedStatement> adapted;
     StatementCache::Entry* entry = cachedStatement(*db, q->text, false, false, adapted);
     Statement& statement = entry ? entry->statement : adapted->statement;
@@ -347,11 +408,15 @@ void Query::prepare() {
     if (prepared())
         return;
     Database* db = database();
-    AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
-    Statement statement(db->handle(), adapted.sql.toUtf8());
-    q->binding = bindingOf(statement.get(), q->params);
-    q->statement = std::move(statement);
-    q->leases = std::move(adapted.leases);
+    if (db->onServer()) {
+        q->serverSql = StatementAdapter::adaptForServer(q->text, *db, false).sql;
+    } else {
+        AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
+        Statement statement(db->handle(), adapted.sql.toUtf8());
+        q->binding = bindingOf(statement.get(), q->params);
+        q->statement = std::move(statement);
+        q->leases = std::move(adapted.leases);
+    }
     q->batchDatabase = db;
     db->beginBatch();
     openBatches().push_back({++batchSerial, this});
@@ -367,6 +432,7 @@ void Query::unprepare() {
     QPointer<Database> db = q->batchDatabase;
     q->batchDatabase = nullptr;
     auto release = [this] {
+        q->serverSql.clear();
         q->statement.finalize();
         q->leases.clear();
         q->binding.clear();
@@ -382,7 +448,7 @@ void Query::unprepare() {
 }
 
 bool Query::prepared() const {
-    return bool(q->statement);
+    return bool(q->statement) || !q->serverSql.isEmpty();
 }
 
 void Query::setDataSource(DataSource* master) {
@@ -511,6 +577,10 @@ void Table::openResult() {
             return;
         }
     }
+    if (db->onServer()) {
+        openOnServer(*db, path);
+        return;
+    }
     std::vector<ForeignLease> leases;
     const QString reference = StatementAdapter::tableReference(
         path ? t->name : db->dataDirectory() + '/' + t->name, *db, leases);
@@ -520,6 +590,19 @@ void Table::openResult() {
     Statement statement(db->handle(), sql.toUtf8());
     fetchResult(statement.get(), result(), true);
     result().leases = std::move(leases);
+}
+
+// A table of the library is read from the server; a table file of our own
+// format elsewhere is read whole from the file, read-only.
+void Table::openOnServer(Database& db, bool path) {
+    const QString filter = t->filtered ? t->filter : QString();
+    const QString file =
+        db.resolvePath(path ? t->name : db.dataDirectory() + '/' + t->name);
+    if (const TableDef* def = db.ownTable(file)) {
+        ServerRows::fetchTable(db, *def, filter, result());
+        return;
+    }
+    ForeignTable::readOwnFormat(file, filter, result());
 }
 
 bool Table::liveTarget() const {

@@ -140,6 +140,8 @@ protected:
     bool liveTarget() const override;
 
 private:
+    void openOnServer(Database& db, bool path);
+
     struct Impl;
     std::unique_ptr<Impl> t;
 };

@@ -200,6 +200,31 @@ Cell cellAt(const unsigned char* row, int column) {
     }
 }
 
+void encodeNull(std::vector<unsigned char>& out) {
+    out.push_back(Cell::Null);
+}
+
+void encodeInteger(qint64 value, std::vector<unsigned char>& out) {
+    putTagged(out, Cell::Integer, zigzag(value));
+}
+
+void encodeReal(double value, std::vector<unsigned char>& out) {
+    out.push_back(Cell::Real);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+void encodeText(const char* bytes, int size, std::vector<unsigned char>& out) {
+    putTagged(out, Cell::Text, quint64(size));
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+void encodeBlob(const char* bytes, int size, std::vector<unsigned char>& out) {
+    putTagged(out, Cell::Blob, quint64(size));
+    if (size > 0)
+        out.insert(out.end(), bytes, bytes + size);
+}
+
 // Each column's value is looked up once for its type, its bytes and their
 // length: the statement's own routines take the connection's lock for every
 // one of them. The value is read at once, on the thread that steps.
@@ -209,67 +234,50 @@ void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& o
         sqlite3_value* value = sqlite3_column_value(statement, c);
         switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
-            out.push_back(Cell::Null);
+            encodeNull(out);
             break;
         case SQLITE_INTEGER:
-            putTagged(out, Cell::Integer, zigzag(sqlite3_value_int64(value)));
+            encodeInteger(sqlite3_value_int64(value), out);
             break;
-        case SQLITE_FLOAT: {
-            const double number = sqlite3_value_double(value);
-            out.push_back(Cell::Real);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&number);
-            out.insert(out.end(), bytes, bytes + sizeof number);
+        case SQLITE_FLOAT:
+            encodeReal(sqlite3_value_double(value), out);
             break;
-        }
-        case SQLITE_TEXT: {
-            const auto* bytes = sqlite3_value_text(value);
-            const int size = sqlite3_value_bytes(value);
-            putTagged(out, Cell::Text, quint64(size));
-            out.insert(out.end(), bytes, bytes + size);
+        case SQLITE_TEXT:
+            encodeText(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                       sqlite3_value_bytes(value), out);
             break;
-        }
-        default: {
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
-            const int size = sqlite3_value_bytes(value);
-            putTagged(out, Cell::Blob, quint64(size));
-            if (size > 0)
-                out.insert(out.end(), bytes, bytes + size);
+        default:
+            encodeBlob(static_cast<const char*>(sqlite3_value_blob(value)),
+                       sqlite3_value_bytes(value), out);
             break;
-        }
         }
     }
 }
 
 void encodeValue(const QVariant& value, std::vector<unsigned char>& out) {
     if (value.isNull()) {
-        out.push_back(Cell::Null);
+        encodeNull(out);
         return;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::LongLong:
-        putTagged(out, Cell::Integer, zigzag(value.toLongLong()));
+        encodeInteger(value.toLongLong(), out);
         return;
-    case QMetaType::Double: {
-        const double real = value.toDouble();
-        out.push_back(Cell::Real);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&real);
-        out.insert(out.end(), bytes, bytes + sizeof real);
+    case QMetaType::Double:
+        encodeReal(value.toDouble(), out);
         return;
-    }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        putTagged(out, Cell::Blob, quint64(bytes.size()));
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        encodeBlob(bytes.constData(), int(bytes.size()), out);
         return;
     }
     default: {
         const QByteArray text = value.typeId() == QMetaType::QDate
                                     ? value.toDate().toString(Qt::ISODate).toUtf8()
                                     : value.toString().toUtf8();
-        putTagged(out, Cell::Text, quint64(text.size()));
-        out.insert(out.end(), text.begin(), text.end());
+        encodeText(text.constData(), int(text.size()), out);
         return;
     }
     }

@@ -44,6 +44,13 @@ Cell cellAt(const unsigned char* row, int column);
 // Appends the cells of the statement's current row from column first on.
 void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& out);
 
+// Appends one cell of each kind.
+void encodeNull(std::vector<unsigned char>& out);
+void encodeInteger(qint64 value, std::vector<unsigned char>& out);
+void encodeReal(double value, std::vector<unsigned char>& out);
+void encodeText(const char* bytes, int size, std::vector<unsigned char>& out);
+void encodeBlob(const char* bytes, int size, std::vector<unsigned char>& out);
+
 // Appends one cell holding a value: null, integer, logical, real, date
 // (stored as 'YYYY-MM-DD'), text or bytes.
 void encodeValue(const QVariant& value, std::vector<unsigned char>& out);

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/FieldType.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -92,10 +93,18 @@ public:
 
     // Runs one statement with parameters $1, $2, ... bound as the server's
     // integer, text, date and boolean types; empty text is bound as NULL.
+    // Inside a transaction a failing statement is undone alone and the
+    // transaction goes on, as on the local files.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
     // Runs statements without parameters or results ("BEGIN", DDL).
     void run(const QString& sql);
+    // Commits the open transaction; DatabaseError when the server rolled it back.
+    void commit();
     void rollback() noexcept; // ends a failed transaction; errors of its own are moot
+    bool inTransaction() const;
+    // How long a statement waits for a lock another workstation holds before
+    // it fails with a busy error (DatabaseError::busy()).
+    void setLockTimeout(int milliseconds);
 
     // COPY ... FROM STDIN: lines in COPY's text form, each ending in "\n".
     void copyIn(const QString& sql, const std::vector<QByteArray>& chunks);
@@ -108,7 +117,8 @@ public:
     pg_conn* handle() { return m_conn; }
 
 private:
-    [[noreturn]] void fail(const QString& context = {});
+    Result execAtomically(const QString& sql, const std::vector<Value>& values);
+    [[noreturn]] void fail(const QString& context = {}, pg_result* result = nullptr);
     pg_conn* m_conn = nullptr;
 };
 
@@ -120,6 +130,8 @@ private:
 // each statement of a READ COMMITTED transaction sees every commit made
 // before it, the lock holder's predecessors' among them. Readers are not held
 // up. The lock ends with the transaction, whatever ends it.
+void beginWrite(Connection& connection); // the beginning of a WriteScope, for Database
+
 class WriteScope {
 public:
     explicit WriteScope(Connection& connection);
@@ -157,7 +169,12 @@ QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
 // case-folding LIKE (see Server.cpp). Safe to run on every connection.
 void createLibrary(Connection& connection, const QList<TableDef>& tables);
 
-// The name the server knows a table of the library by ("dbook").
+// The name the server knows a table of the library by ("dbook"): its rows
+// are orna.dbook, the program's statements see them through library.dbook.
 QString serverTable(const QString& name);
+
+// The tables and views of the library by their object numbers, as results
+// name the table a column comes from.
+QHash<unsigned, QString> tableOids(Connection& connection);
 
 } // namespace Server

@@ -1,5 +1,6 @@
 #include "data/Sqlite.h"
 #include "data/DatabaseError.h"
+#include <QStringList>
 #include <utility>
 
 void throwSqliteError(sqlite3* db) {
@@ -74,4 +75,20 @@ void Statement::finalize() {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+}
+
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
+    Statement tables(db, ("SELECT name FROM " + quoteIdentifier(schema) +
+                          ".sqlite_master WHERE type='table'")
+                             .toUtf8());
+    QStringList names;
+    while (tables.step())
+        names << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+    for (const QString& name : names)
+        if (name.compare(fileBaseName, Qt::CaseInsensitive) == 0)
+            return name;
+    if (names.size() == 1)
+        return names.first();
+    throw DatabaseError("no such table: " + fileBaseName);
 }

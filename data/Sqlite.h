@@ -14,6 +14,10 @@ void execSql(sqlite3* db, const QByteArray& sql);
 // Identifier in double quotes, for names the program itself composes.
 QString quoteIdentifier(const QString& name);
 
+// The table of a table file of our own format open as schema: the one named
+// like the file (any case), else its only table; DatabaseError otherwise.
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName);
+
 // A prepared statement, finalised with its owner.
 class Statement {
 public:

@@ -1,6 +1,9 @@
 #include "data/StatementAdapter.h"
 #include "data/Database.h"
+#include "data/DatabaseError.h"
+#include "data/Server.h"
 #include "data/Sqlite.h"
+#include <QDir>
 #include <utility>
 
 ForeignLease::ForeignLease(Database* database, const QString& reference)
@@ -68,10 +71,17 @@ bool breaksSingleTable(const QString& word) {
     return words.contains(word);
 }
 
+// How a statement's tables are named: SQLite's attached files, or on a
+// server its views (what the statements see) or, for a live selection, its
+// tables with their row numbers.
+enum class Target { Local, ServerViews, ServerRows };
+
 class Scanner {
 public:
-    Scanner(const QString& text, const QString& dataDirectory, Database* database)
-        : m_text(text), m_dataDirectory(normalized(dataDirectory)), m_database(database) {}
+    Scanner(const QString& text, const QString& dataDirectory, Database* database,
+            Target target = Target::Local)
+        : m_text(text), m_dataDirectory(normalized(dataDirectory)), m_database(database),
+          m_target(target) {}
 
     void run();
 
@@ -80,13 +90,17 @@ public:
     std::vector<ForeignLease> leases;
     bool singleTable() const { return m_firstWord == "SELECT" && m_simple && m_topTables == 1; }
     qsizetype selectEnd = -1;
+    const TableDef* topTable = nullptr; // the first table of the top-level FROM list
 
 private:
+    bool onServer() const { return m_target != Target::Local; }
+    QString serverReference(const TableDef& table) const;
+    void parameter(const QString& name);
     QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
     void significant(); // a token other than a word or a table
     void word(qsizetype begin, qsizetype end);
     void table(const QString& reference);
-    void countTable();
+    void countTable(const TableDef* def = nullptr);
     void tablePath(const QString& path);
     qsizetype dataPathEnd(qsizetype quote) const;
     qsizetype literalEnd(qsizetype quote, QChar close) const;
@@ -96,10 +110,12 @@ private:
     const QString& m_text;
     QString m_dataDirectory;
     Database* m_database;
+    Target m_target;
 
     bool m_expectTable = false;
     std::vector<bool> m_fromList{false}; // per bracket depth
     QString m_firstWord;
+    QString m_lastWord; // the word just before, while nothing else came
     bool m_afterSelect = false;
     bool m_simple = true;
     int m_topTables = 0;
@@ -111,11 +127,21 @@ private:
 void Scanner::significant() {
     m_expectTable = false;
     m_afterSelect = false;
+    m_lastWord.clear();
+}
+
+// Aggregates make one row of many.
+bool isAggregate(const QString& word) {
+    static const QStringList words{"COUNT", "MAX",          "MIN",       "SUM",
+                                   "AVG",   "GROUP_CONCAT", "STRING_AGG", "TOTAL"};
+    return words.contains(word);
 }
 
 void Scanner::openBracket() {
     if (m_expectTable && depth() == 0)
         m_simple = false; // a sub-selection in the FROM list
+    if (depth() == 0 && isAggregate(m_lastWord))
+        m_simple = false;
     significant();
     m_fromList.push_back(false);
 }
@@ -126,9 +152,34 @@ void Scanner::closeBracket() {
         m_fromList.pop_back();
 }
 
+QString Scanner::serverReference(const TableDef& table) const {
+    return (m_target == Target::ServerRows ? "orna." : "library.") + Server::serverTable(table.name);
+}
+
+// On a server ":name" becomes "$k", k the name's place among the parameters.
+void Scanner::parameter(const QString& name) {
+    qsizetype index = -1;
+    for (qsizetype k = 0; k < params.size() && index < 0; ++k)
+        if (params[k].compare(name, Qt::CaseInsensitive) == 0)
+            index = k;
+    if (index < 0) {
+        index = params.size();
+        params << name;
+    }
+    out += onServer() ? '$' + QString::number(index + 1) : ':' + name;
+}
+
 void Scanner::word(qsizetype begin, qsizetype end) {
-    const QString upper = m_text.mid(begin, end - begin).toUpper();
-    out += m_text.mid(begin, end - begin);
+    const QString written = m_text.mid(begin, end - begin);
+    const QString upper = written.toUpper();
+    if (m_expectTable && onServer() && m_database) {
+        if (const TableDef* def = m_database->tableDef(written)) {
+            out += serverReference(*def);
+            countTable(def);
+            return;
+        }
+    }
+    out += written;
     if (depth() == 0) {
         if (m_firstWord.isEmpty()) {
             m_firstWord = upper;
@@ -149,6 +200,7 @@ void Scanner::word(qsizetype begin, qsizetype end) {
         countTable(); // a plain name: SQLite resolves it among the attached tables
         return;
     }
+    m_lastWord = upper;
     if (upper == "FROM")
         m_fromList.back() = true;
     else if (endsFromList(upper))
@@ -161,11 +213,11 @@ void Scanner::table(const QString& reference) {
     countTable();
 }
 
-void Scanner::countTable() {
+void Scanner::countTable(const TableDef* def) {
     m_expectTable = false;
     m_afterSelect = false;
-    if (depth() == 0 && m_fromList[0])
-        ++m_topTables;
+    if (depth() == 0 && m_fromList[0] && ++m_topTables == 1)
+        topTable = def;
 }
 
 void Scanner::tablePath(const QString& path) {
@@ -173,7 +225,18 @@ void Scanner::tablePath(const QString& path) {
         table(QString());
         return;
     }
-    table(StatementAdapter::tableReference(path, *m_database, leases));
+    if (!onServer()) {
+        table(StatementAdapter::tableReference(path, *m_database, leases));
+        return;
+    }
+    const QString file = m_database->resolvePath(path);
+    const TableDef* def = m_database->ownTable(file);
+    if (!def)
+        throw DatabaseError("Таблица " + QDir::toNativeSeparators(file) +
+                            " не из библиотеки: с таблицами на сервере её нельзя соединить в "
+                            "одном запросе");
+    out += ' ' + serverReference(*def) + ' ';
+    countTable(def);
 }
 
 // End (the closing quote) of a quoted path that starts with the data
@@ -258,10 +321,7 @@ void Scanner::run() {
             qsizetype end = m_i + 1;
             while (end < size && isWordChar(m_text[end]))
                 ++end;
-            const QString name = m_text.mid(m_i + 1, end - m_i - 1);
-            if (!params.contains(name, Qt::CaseInsensitive))
-                params << name;
-            out += m_text.mid(m_i, end - m_i);
+            parameter(m_text.mid(m_i + 1, end - m_i - 1));
             significant();
             m_i = end;
         } else if (isWordChar(c) || (c == '.' && m_expectTable && isSeparator(at(m_i + 1)))) {
@@ -321,15 +381,37 @@ QStringList parameterNames(const QString& text, const QString& dataDirectory) {
     return scanner.params;
 }
 
-AdaptedStatement adapt(const QString& text, Database& database) {
-    Scanner scanner(text, database.dataDirectory(), &database);
+namespace {
+
+AdaptedStatement adapted(Scanner& scanner) {
     scanner.run();
     AdaptedStatement adapted;
     adapted.sql = std::move(scanner.out);
     adapted.leases = std::move(scanner.leases);
     adapted.singleTable = scanner.singleTable();
     adapted.selectEnd = scanner.selectEnd;
+    adapted.table = adapted.singleTable ? scanner.topTable : nullptr;
     return adapted;
+}
+
+} // namespace
+
+AdaptedStatement adapt(const QString& text, Database& database) {
+    Scanner scanner(text, database.dataDirectory(), &database);
+    return adapted(scanner);
+}
+
+AdaptedStatement adaptForServer(const QString& text, Database& database, bool live) {
+    Scanner views(text, database.dataDirectory(), &database, Target::ServerViews);
+    AdaptedStatement statement = adapted(views);
+    if (!live || !statement.table)
+        return statement;
+    // A live selection of one table reads the table itself, each row's number in front.
+    Scanner rows(text, database.dataDirectory(), &database, Target::ServerRows);
+    statement = adapted(rows);
+    statement.sql.insert(statement.selectEnd, " orna_row,");
+    statement.withRowid = true;
+    return statement;
 }
 
 } // namespace StatementAdapter

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/FieldType.h"
 #include "data/Sqlite.h"
 #include <QPointer>
 #include <QString>
@@ -30,6 +31,7 @@ struct AdaptedStatement {
     // joins or compound parts: each of its rows is one row of that table.
     bool singleTable = false;
     qsizetype selectEnd = -1; // position in sql just after the top-level SELECT keyword
+    const TableDef* table = nullptr; // that one table, when it is one of the library's
 
     // Prepared by the query for one run, when it is not kept in the cache.
     Statement statement;
@@ -57,6 +59,13 @@ namespace StatementAdapter {
 QStringList parameterNames(const QString& text, const QString& dataDirectory);
 
 AdaptedStatement adapt(const QString& text, Database& database);
+
+// The statement as the database's server runs it: ":name" parameters become
+// $1, $2, ... in the order of parameterNames; the library's tables, by plain
+// name or path, become their views (Server.h); a path of any other table is
+// an error. A live selection of one table reads the table itself, with its
+// row number ORNA_ROW in front (withRowid).
+AdaptedStatement adaptForServer(const QString& text, Database& database, bool live);
 
 // The reference SQLite knows a table by, for a path of a table file (relative
 // to the start folder); a foreign file is attached and its lease added.

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/FieldType.h"
 #include "data/Sqlite.h"
 #include <QHash>
 #include <QString>
@@ -17,6 +18,10 @@ public:
         Statement statement;
         bool withRowid = false; // a live selection's rowid in front
         quint64 lastUse = 0;
+        // On a server: the statement's text as the server runs it, and the
+        // one table of a live selection.
+        QString serverSql;
+        const TableDef* table = nullptr;
     };
 
     // The statement kept under key, or nullptr.

@@ -1,10 +1,14 @@
 #include "data/foreign/ForeignTable.h"
+#include "data/DatabaseError.h"
 #include "data/ResultSet.h"
+#include "data/Sqlite.h"
 #include "data/foreign/CodePage.h"
 #include "data/foreign/DbfFile.h"
 #include "data/foreign/ParadoxFile.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -88,6 +92,23 @@ CodePages read(const QString& path, const QString& codePage, Dataset::Result& re
         result.rows.insert(size_t(r), encoded);
     }
     return pages;
+}
+
+void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& result) {
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError("Table does not exist: " + QDir::toNativeSeparators(path));
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                                       nullptr);
+    const auto closing = qScopeGuard([db] { sqlite3_close(db); });
+    if (opened != SQLITE_OK)
+        throwSqliteError(db);
+    QString sql = "SELECT * FROM " +
+                  quoteIdentifier(tableOfFile(db, "main", QFileInfo(path).completeBaseName()));
+    if (!filter.trimmed().isEmpty())
+        sql += " WHERE (" + filter + ')';
+    Statement select(db, sql.toUtf8());
+    fetchResult(select.get(), result, false);
 }
 
 } // namespace ForeignTable

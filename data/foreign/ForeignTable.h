@@ -20,4 +20,9 @@ struct CodePages {
 // the file raises DatabaseError naming it, and the result is left empty.
 CodePages read(const QString& path, const QString& codePage, Dataset::Result& result);
 
+// Reads the rows of a table file of our own format (an SQLite .db) matching
+// the condition filter (empty: all) into the result, which stays read-only:
+// with the library's tables on a server it cannot be attached.
+void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& result);
+
 } // namespace ForeignTable

@@ -3,6 +3,9 @@
 #include "data/Query.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include "data/Server.h"
+#include "support/TestBackend.h"
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -13,8 +16,13 @@
 //   DICT:  KOD integer key given by the table, TEXT text, TYP integer
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeDatabase(dir.path()); }
+    void SetUp() override {
+        if (testingOnServer())
+            server = std::make_unique<TestServerDatabase>();
+        makeDatabase(dir.path());
+    }
 
+    // On the server the database keeps its tables in the test's own database.
     void makeDatabase(const QString& startFolder) {
         database.reset();
         database = std::make_unique<Database>();
@@ -22,6 +30,8 @@ protected:
         database->setAliasName("ENG");
         database->setStartFolder(startFolder);
         database->setTables(tables());
+        if (server)
+            database->setServer(server->conninfo());
         database->open();
     }
 
@@ -64,15 +74,43 @@ protected:
         return q->field(0).value();
     }
 
+    // Rows of DICT as another connection sees them: only what was committed.
+    int committedRows() {
+        if (server) {
+            Server::Connection other(server->conninfo());
+            return other.exec("select count(*) from dict").text(0, 0).toInt();
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open((dataDirectory() + "/DICT.db").toUtf8().constData(), &db);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "select count(*) from DICT", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return count;
+    }
+
+    // The first column of every row, joined by commas.
+    QString columnOf(const QString& sql) {
+        auto q = query(sql);
+        q->open();
+        QStringList values;
+        for (; !q->eof(); q->next())
+            values << q->field(0).asString();
+        return values.join(',');
+    }
+
     // Three books: 1 "Война и мир", 2 "Краткая история времени", 3 "Anna Karenina".
     void addBooks() {
-        exec("insert into BOOKS values(1, 'Война и мир', '2024-01-10', 1, 'роман')");
-        exec("insert into BOOKS values(2, 'Краткая история времени', '2023-05-02', 0, NULL)");
-        exec("insert into BOOKS values(3, 'Anna Karenina', NULL, 0, NULL)");
+        exec("insert into BOOKS values(1, 'Война и мир', '2024-01-10', TRUE, 'роман')");
+        exec("insert into BOOKS values(2, 'Краткая история времени', '2023-05-02', FALSE, NULL)");
+        exec("insert into BOOKS values(3, 'Anna Karenina', NULL, FALSE, NULL)");
     }
 
     QString dataDirectory() const { return database->dataDirectory(); }
 
     QTemporaryDir dir;
+    std::unique_ptr<TestServerDatabase> server; // testing on the server; goes after the database
     std::unique_ptr<Database> database;
 };

@@ -1,22 +1,8 @@
 #include "EngineFixture.h"
 #include "data/DatabaseError.h"
 #include "data/Transaction.h"
-#include <sqlite3.h>
 
 namespace {
-
-// Rows of DICT as a second connection sees them: only what was committed.
-int committedRows(const QString& dataDirectory) {
-    sqlite3* db = nullptr;
-    sqlite3_open((dataDirectory + "/DICT.db").toUtf8().constData(), &db);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from DICT", -1, &statement, nullptr);
-    sqlite3_step(statement);
-    const int count = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return count;
-}
 
 TEST_F(EngineTest, PreparedBatchRunsInOneTransactionCommittedAtUnprepare) {
     auto insert = query("insert into DICT values(:K, :T, 1)");
@@ -27,9 +13,9 @@ TEST_F(EngineTest, PreparedBatchRunsInOneTransactionCommittedAtUnprepare) {
         insert->paramByName("T").setAsString(QString("t%1").arg(k));
         insert->execSQL();
     }
-    EXPECT_EQ(committedRows(dataDirectory()), 0);
+    EXPECT_EQ(committedRows(), 0);
     insert->unprepare();
-    EXPECT_EQ(committedRows(dataDirectory()), 3);
+    EXPECT_EQ(committedRows(), 3);
 }
 
 TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
@@ -44,14 +30,17 @@ TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
         insert->execSQL();
         FAIL() << "duplicate key accepted";
     } catch (const DatabaseError& error) {
-        EXPECT_EQ(error.message(), "UNIQUE constraint failed: DICT.KOD");
+        EXPECT_EQ(error.message(), testingOnServer() ? "duplicate key value violates unique "
+                                                       "constraint \"dict_kod_key\"\n"
+                                                       "Key (kod)=(1) already exists."
+                                                     : "UNIQUE constraint failed: DICT.KOD");
     }
-    EXPECT_EQ(committedRows(dataDirectory()), 2);
+    EXPECT_EQ(committedRows(), 2);
     // Further executions go on in a transaction of their own.
     insert->paramByName("K").setAsInteger(3);
     insert->execSQL();
     insert->unprepare();
-    EXPECT_EQ(committedRows(dataDirectory()), 3);
+    EXPECT_EQ(committedRows(), 3);
 }
 
 TEST_F(EngineTest, TransactionCommitsOrRollsBackAndNests) {
@@ -65,15 +54,15 @@ TEST_F(EngineTest, TransactionCommitsOrRollsBackAndNests) {
         Transaction kept(database.get());
         exec("insert into DICT values(3, 'c', 1)");
         kept.commit();
-        EXPECT_EQ(committedRows(dataDirectory()), 0);
+        EXPECT_EQ(committedRows(), 0);
         outer.commit();
     }
-    EXPECT_EQ(scalarOf("select group_concat(KOD) from DICT").toString(), "1,3");
+    EXPECT_EQ(columnOf("select KOD from DICT order by KOD"), "1,3");
     {
         Transaction dropped(database.get());
         exec("delete from DICT");
     }
-    EXPECT_EQ(committedRows(dataDirectory()), 2);
+    EXPECT_EQ(committedRows(), 2);
 }
 
 // The rows a batch stored before a scope begins stay, whatever the scope
@@ -85,16 +74,16 @@ TEST_F(EngineTest, AScopeInsideABatchKeepsTheBatchRowsBeforeIt) {
     insert->execSQL();
     {
         Transaction scope(database.get());
-        EXPECT_EQ(committedRows(dataDirectory()), 1);
+        EXPECT_EQ(committedRows(), 1);
         exec("insert into DICT values(2, 'y', 1)");
         insert->paramByName("K").setAsInteger(3);
         insert->execSQL();
     } // rolled back: rows 2 and 3 go
-    EXPECT_EQ(committedRows(dataDirectory()), 1);
+    EXPECT_EQ(committedRows(), 1);
     insert->paramByName("K").setAsInteger(4);
     insert->execSQL();
     insert->unprepare();
-    EXPECT_EQ(scalarOf("select group_concat(KOD) from DICT").toString(), "1,4");
+    EXPECT_EQ(columnOf("select KOD from DICT order by KOD"), "1,4");
 }
 
 // The batch's transaction is still committed when the batch ends, or an
@@ -110,7 +99,7 @@ TEST_F(EngineTest, ABatchEndingInsideAScopeIsCommittedWhenTheScopeEnds) {
         insert->unprepare();
         scope.commit();
     }
-    EXPECT_EQ(committedRows(dataDirectory()), 2);
+    EXPECT_EQ(committedRows(), 2);
 
     insert->prepare();
     insert->paramByName("K").setAsInteger(3);
@@ -120,9 +109,9 @@ TEST_F(EngineTest, ABatchEndingInsideAScopeIsCommittedWhenTheScopeEnds) {
         insert->paramByName("K").setAsInteger(1);
         EXPECT_THROW(insert->execSQL(), DatabaseError);
     } // rolled back: nothing of its own to undo
-    EXPECT_EQ(committedRows(dataDirectory()), 3);
+    EXPECT_EQ(committedRows(), 3);
     insert->unprepare();
-    EXPECT_EQ(committedRows(dataDirectory()), 3);
+    EXPECT_EQ(committedRows(), 3);
 }
 
 } // namespace

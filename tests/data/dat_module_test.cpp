@@ -1,6 +1,7 @@
 #include "data/DAT.h"
 #include "data/DatabaseError.h"
 #include "support/Fixture.h"
+#include "support/TestBackend.h"
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -65,13 +66,16 @@ TEST(DataModule, DataPathStaysWhenTheCurrentFolderMoves) {
     QDir::setCurrent(library.folder());
 }
 
+// With the tables on a server, no data directory is made.
 TEST(DataModule, FreshFolderGetsDatClasRepAndEveryTableFile) {
     TestLibrary library;
     const QDir folder(library.folder());
-    for (const char* name : {"dat", "clas", "rep"})
+    for (const char* name : {"clas", "rep"})
         EXPECT_TRUE(folder.exists(name)) << name;
+    EXPECT_EQ(folder.exists("dat"), !testingOnServer());
     for (const Expected& table : expectedTables())
-        EXPECT_TRUE(QFileInfo::exists(folder.filePath("dat/" + table.table + ".db")))
+        EXPECT_EQ(QFileInfo::exists(folder.filePath("dat/" + table.table + ".db")),
+                  !testingOnServer())
             << table.table.toStdString();
 }
 

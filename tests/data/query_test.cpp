@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include <QFileInfo>
 #include "data/DatabaseError.h"
 #include <QLocale>
 
@@ -20,9 +21,11 @@ TEST_F(EngineTest, DatabaseIsFoundByNameAliasAndAsDefault) {
     EXPECT_EQ(Database::find("other"), nullptr);
 }
 
+// On the server the tables are made there, and the data directory not at all.
 TEST_F(EngineTest, FreshFolderGetsEveryTableFileWithItsEmptyTable) {
+    EXPECT_EQ(QFileInfo::exists(dataDirectory()), !testingOnServer());
     for (const char* name : {"BOOKS", "LIST", "DICT"}) {
-        EXPECT_TRUE(QFile::exists(dataDirectory() + "/" + name + ".db")) << name;
+        EXPECT_EQ(QFile::exists(dataDirectory() + "/" + name + ".db"), !testingOnServer()) << name;
         EXPECT_EQ(scalarOf(QString("select count(*) from ") + name).toInt(), 0) << name;
     }
 }
@@ -53,6 +56,8 @@ TEST_F(EngineTest, KeptStatementsFollowNewValuesAndTables) {
         EXPECT_EQ(q->field(0).asString(), number == 1 ? "Война и мир" : "Anna Karenina");
     }
     // A table made anew: the kept statement is prepared again by SQLite itself.
+    if (testingOnServer())
+        return;
     exec("drop table BOOKS");
     exec("create table BOOKS.BOOKS (NUMBERB INTEGER, NAMEB TEXT)");
     exec("insert into BOOKS values(1, 'новая')");
@@ -64,6 +69,7 @@ TEST_F(EngineTest, KeptStatementsFollowNewValuesAndTables) {
 // SQLite prepares a kept statement again only when it runs: the result's
 // columns are those of the statement as it ran.
 TEST_F(EngineTest, AKeptSelectionOverATableMadeAnewHasTheNewColumns) {
+    SKIP_ON_SERVER();
     auto all = query("select * from BOOKS");
     all->open();
     EXPECT_EQ(all->fieldCount(), 5);
@@ -157,8 +163,9 @@ TEST_F(EngineTest, FieldsReadAsTheirTypes) {
 }
 
 // Only the stored form "YYYY-MM-DD" of a real day reads as a date; other
-// text in a date column stays text.
+// text in a date column stays text. A server's date column holds dates only.
 TEST_F(EngineTest, DateColumnsReadTheStoredFormAsADate) {
+    SKIP_ON_SERVER();
     const QList<std::pair<QString, QVariant>> cases{
         {"2024-02-29", QDate(2024, 2, 29)}, {"1999-12-31", QDate(1999, 12, 31)},
         {"2023-02-29", "2023-02-29"},       {"2024-13-01", "2024-13-01"},
@@ -166,7 +173,7 @@ TEST_F(EngineTest, DateColumnsReadTheStoredFormAsADate) {
         {"0000-01-01", "0000-01-01"}};
     for (const auto& [stored, expected] : cases) {
         exec("delete from BOOKS");
-        exec("insert into BOOKS values(1, 'x', '" + stored + "', 0, NULL)");
+        exec("insert into BOOKS values(1, 'x', '" + stored + "', FALSE, NULL)");
         auto q = query("select DATAW from BOOKS");
         q->open();
         EXPECT_EQ(q->field(0).value(), expected) << stored.toStdString();
@@ -193,15 +200,24 @@ TEST_F(EngineTest, ComputedColumnsFollowTheirValues) {
 
 TEST_F(EngineTest, ErrorsCarryTheEnginesMessage) {
     addBooks();
-    const std::vector<std::pair<QString, std::string>> cases{
-        {"select * from NOPE", "no such table: NOPE"},
-        {"select NOPE from BOOKS", "no such column: NOPE"},
-        {"selec * from BOOKS", "near \"selec\": syntax error"},
-        {"", "No SQL statement available"},
+    struct Case {
+        QString sql;
+        std::string local;
+        std::string server;
     };
-    for (const auto& [sql, message] : cases)
-        EXPECT_EQ(messageOf([&] { query(sql)->open(); }), message) << sql.toStdString();
-    EXPECT_EQ(messageOf([&] { exec("update NOPE set A=1"); }), "no such table: NOPE");
+    const std::vector<Case> cases{
+        {"select * from NOPE", "no such table: NOPE", "relation \"nope\" does not exist"},
+        {"select NOPE from BOOKS", "no such column: NOPE", "column \"nope\" does not exist"},
+        {"selec * from BOOKS", "near \"selec\": syntax error",
+         "syntax error at or near \"selec\""},
+        {"", "No SQL statement available", "No SQL statement available"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf([&] { query(c.sql)->open(); }),
+                  testingOnServer() ? c.server : c.local)
+            << c.sql.toStdString();
+    EXPECT_EQ(messageOf([&] { exec("update NOPE set A=1"); }),
+              testingOnServer() ? "relation \"nope\" does not exist" : "no such table: NOPE");
 
     auto text = query("select NAMEB from BOOKS where NUMBERB=3");
     text->open();
@@ -231,8 +247,12 @@ TEST_F(EngineTest, LikeFoldsCyrillicAndLatinCase) {
     EXPECT_EQ(scalarOf("select 'ÄÖÜ №5' like 'äöü №_'").toInt(), 1);
     // A letter whose lower case is shorter in UTF-8, with more to fold after it.
     EXPECT_EQ(scalarOf("select 'ẞTRASSE МОСКВА' like 'ßtrasse москва'").toInt(), 1);
-    EXPECT_EQ(scalarOf("select 'a%b' like 'A!%B' escape '!'").toInt(), 1);
-    EXPECT_EQ(scalarOf("select 'axb' like 'A!%B' escape '!'").toInt(), 0);
+    // The server's LIKE takes "\\" as a plain character, as SQLite does; it knows no ESCAPE.
+    EXPECT_EQ(scalarOf("select 'a\\b' like 'A\\%'").toInt(), 1);
+    if (!testingOnServer()) {
+        EXPECT_EQ(scalarOf("select 'a%b' like 'A!%B' escape '!'").toInt(), 1);
+        EXPECT_EQ(scalarOf("select 'axb' like 'A!%B' escape '!'").toInt(), 0);
+    }
     EXPECT_TRUE(scalarOf("select NULL like 'a'").isNull());
 }
 

@@ -112,6 +112,7 @@ int attachedCount(Database& database) {
 }
 
 TEST_F(EngineTest, ForeignTablesAreAttachedWhileUsedAndDetachedAfter) {
+    SKIP_ON_SERVER(); // attached to SQLite's connection
     QTemporaryDir imports;
     const int attached = attachedCount(*database);
     // More foreign files one after another than SQLite has attachment slots.
@@ -142,6 +143,7 @@ TEST_F(EngineTest, ForeignTablesAreAttachedWhileUsedAndDetachedAfter) {
 
 // Any other quoted path is a literal of SQL: a quote in its folder is written doubled.
 TEST_F(EngineTest, AForeignPathWithAQuoteInItsFolderNamesThatFile) {
+    SKIP_ON_SERVER(); // attached to SQLite's connection
     const QString folder = dir.filePath("o'brien");
     QDir().mkpath(folder);
     const QString path = makeForeignTable(folder + "/old.db", "BOOKS");

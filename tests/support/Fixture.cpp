@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "support/TestBackend.h"
 #include "data/DAT.h"
 #include "data/Query.h"
 #include <QDir>
@@ -139,8 +140,13 @@ TestLibrary::TestLibrary() : m_previousFolder(QDir::currentPath()) {
     EditAllowed = 0;
     PrintKind = 0;
     try {
+        if (testingOnServer()) {
+            m_server = std::make_unique<TestServerDatabase>();
+            qputenv("ORNA_DATABASE", m_server->conninfo().toUtf8());
+        }
         DataM = new TDataM;
     } catch (...) {
+        qunsetenv("ORNA_DATABASE");
         QDir::setCurrent(m_previousFolder);
         throw;
     }
@@ -149,6 +155,7 @@ TestLibrary::TestLibrary() : m_previousFolder(QDir::currentPath()) {
 TestLibrary::~TestLibrary() {
     delete DataM;
     DataM = nullptr;
+    qunsetenv("ORNA_DATABASE");
     QDir::setCurrent(m_previousFolder);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <memory>
 
 // Rows for filling the library's tables fast, in tests and benchmarks alike.
 struct BookRow {
@@ -62,6 +63,7 @@ struct ListRow {
 };
 
 class Param;
+class TestServerDatabase;
 
 // Sets a text parameter; empty text is stored as empty (NULL), as a user
 // leaving a field blank would.
@@ -83,7 +85,8 @@ int count(const QString& sql);
 void execute(const QString& sql);
 
 // A fresh temporary start folder made the process's current folder, with the
-// data module created in it (DataM set, tables created in ./dat). The
+// data module created in it (DataM set, tables created in ./dat, or when
+// testing on the server in a fresh database named by ORNA_DATABASE). The
 // destructor destroys the data module, restores the current folder and removes
 // the temporary folder.
 class TestLibrary {
@@ -97,4 +100,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousFolder;
+    std::unique_ptr<TestServerDatabase> m_server; // testing on the server: the library's tables
 };

@@ -88,7 +88,7 @@ protected:
             names << column.name.toLower();
         Server::Connection server(conninfo());
         const Server::Result result =
-            server.exec("SELECT " + names.join(", ") + " FROM " + Server::serverTable(table.name) +
+            server.exec("SELECT " + names.join(", ") + " FROM orna." + Server::serverTable(table.name) +
                         " ORDER BY orna_row");
         QList<QVariantList> rows;
         for (int r = 0; r < result.rows(); ++r) {
