@@ -596,8 +596,7 @@ void Table::openResult() {
 // format elsewhere is read whole from the file, read-only.
 void Table::openOnServer(Database& db, bool path) {
     const QString filter = t->filtered ? t->filter : QString();
-    const QString file =
-        db.resolvePath(path ? t->name : db.dataDirectory() + '/' + t->name);
+    const QString file = db.resolvePath(path ? t->name : db.dataDirectory() + '/' + t->name);
     if (const TableDef* def = db.ownTable(file)) {
         ServerRows::fetchTable(db, *def, filter, result());
         return;

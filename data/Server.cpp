@@ -86,7 +86,8 @@ QString serverName(const QString& conninfo) {
     }
 }
 
-// Case folding of LIKE. The SQLite backend folds each character to Qt's
+// Case folding of LIKE. Both texts are composed (NFC) first, as on the
+// local files. The SQLite backend folds each character to Qt's
 // lower-case letter (data/Like.cpp). ICU's lower() gives the same except for
 // its two special mappings, which Qt does not make: "Σ" at a word's end
 // becomes "ς" (Qt: "σ" everywhere), and "İ" becomes "i" with a combining dot
@@ -102,15 +103,18 @@ const char* const likeDefinition = R"SQL(
 CREATE OR REPLACE FUNCTION orna.orna_fold(text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
     AS $$ SELECT pg_catalog.translate(
-                  pg_catalog.lower(pg_catalog.translate($1, 'İΣ', U&'\F8FFσ') COLLATE "und-x-icu"),
+                  pg_catalog.lower(pg_catalog.translate(pg_catalog.normalize($1, 'NFC'), 'İΣ',
+                                                        U&'\F8FFσ') COLLATE "und-x-icu"),
                   U&'\F8FF', 'İ') $$;
 CREATE OR REPLACE FUNCTION orna.orna_like(text, text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$ SELECT CASE WHEN $2 OPERATOR(pg_catalog.~) U&'[σςΣiIİ_\0307]'
                       THEN orna.orna_fold($1) OPERATOR(pg_catalog.~~)
                            pg_catalog.like_escape(orna.orna_fold($2), '')
-                      ELSE pg_catalog.lower($1 COLLATE "und-x-icu") OPERATOR(pg_catalog.~~)
-                           pg_catalog.like_escape(pg_catalog.lower($2 COLLATE "und-x-icu"), '')
+                      ELSE pg_catalog.lower(pg_catalog.normalize($1, 'NFC') COLLATE "und-x-icu")
+                           OPERATOR(pg_catalog.~~)
+                           pg_catalog.like_escape(pg_catalog.lower(pg_catalog.normalize($2, 'NFC')
+                                                                   COLLATE "und-x-icu"), '')
                  END $$;
 CREATE OR REPLACE FUNCTION orna.orna_not_like(text, text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -325,8 +329,8 @@ void Connection::fail(const QString& context, pg_result* result) {
     // The server's own words, without its "ERROR:" and the statement
     // quoted with a caret, which a user cannot act on.
     QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-    if (const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)
-                                     : nullptr) {
+    if (const char* primary =
+            result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
         message = QString::fromUtf8(primary);
         if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
             message += '\n' + QString::fromUtf8(detail);
@@ -404,15 +408,14 @@ Result Connection::execAtomically(const QString& sql, const std::vector<Value>& 
     const Parameters parameters(values);
     if (PQenterPipelineMode(m_conn) != 1)
         fail();
-    const bool sent =
-        PQsendQueryParams(m_conn, "SAVEPOINT orna_statement", 0, nullptr, nullptr, nullptr,
-                          nullptr, 0) == 1 &&
-        PQsendQueryParams(m_conn, utf8(sql).constData(), parameters.count(),
-                          parameters.types.data(), parameters.pointers.data(), nullptr, nullptr,
-                          0) == 1 &&
-        PQsendQueryParams(m_conn, "RELEASE SAVEPOINT orna_statement", 0, nullptr, nullptr,
-                          nullptr, nullptr, 0) == 1 &&
-        PQpipelineSync(m_conn) == 1;
+    const bool sent = PQsendQueryParams(m_conn, "SAVEPOINT orna_statement", 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryParams(m_conn, utf8(sql).constData(), parameters.count(),
+                                        parameters.types.data(), parameters.pointers.data(),
+                                        nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryParams(m_conn, "RELEASE SAVEPOINT orna_statement", 0, nullptr,
+                                        nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQpipelineSync(m_conn) == 1;
     if (!sent) {
         PQexitPipelineMode(m_conn);
         fail();

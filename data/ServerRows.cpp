@@ -50,7 +50,8 @@ QString spelledAs(const QString& name, const QString& text) {
     for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
         const qsizetype end = at + name.size();
-        if ((at == 0 || !isWordChar(text[at - 1])) && (end == text.size() || !isWordChar(text[end])))
+        if ((at == 0 || !isWordChar(text[at - 1])) &&
+            (end == text.size() || !isWordChar(text[end])))
             return text.mid(at, name.size());
     }
     return name;
@@ -113,8 +114,8 @@ QString placeholder(size_t index) {
 
 namespace ServerRows {
 
-void fetch(Database& database, const Server::Result& rows, Dataset::Result& result,
-           bool rowidFirst, const TableDef* table, const QString& text) {
+void fetch(Database& database, const Server::Result& rows, Dataset::Result& result, bool rowidFirst,
+           const TableDef* table, const QString& text) {
     const PGresult* pg = rows.get();
     const int first = rowidFirst ? 1 : 0;
     std::vector<Column> columns;
@@ -155,8 +156,8 @@ void fetchTable(Database& database, const TableDef& table, const QString& filter
     QStringList names;
     for (const ColumnDef& column : table.columns)
         names << column.name;
-    QString sql = "SELECT orna_row, " + names.join(", ") + " FROM orna." +
-                  Server::serverTable(table.name);
+    QString sql =
+        "SELECT orna_row, " + names.join(", ") + " FROM orna." + Server::serverTable(table.name);
     if (!filter.trimmed().isEmpty())
         sql += " WHERE (" + filter + ')';
     const Server::Result rows = database.serverConnection().exec(sql);

@@ -18,8 +18,8 @@ namespace ServerRows {
 // statement text gives them. With rowidFirst the first column is ORNA_ROW of
 // the rows of table, and the result is editable when every other column
 // comes straight from that table.
-void fetch(Database& database, const Server::Result& rows, Dataset::Result& result,
-           bool rowidFirst, const TableDef* table, const QString& text);
+void fetch(Database& database, const Server::Result& rows, Dataset::Result& result, bool rowidFirst,
+           const TableDef* table, const QString& text);
 
 // The whole table, or its rows matching the condition filter (empty: all),
 // editable.

@@ -78,9 +78,9 @@ void Statement::finalize() {
 }
 
 QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
-    Statement tables(db, ("SELECT name FROM " + quoteIdentifier(schema) +
-                          ".sqlite_master WHERE type='table'")
-                             .toUtf8());
+    Statement tables(
+        db, ("SELECT name FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type='table'")
+                .toUtf8());
     QStringList names;
     while (tables.step())
         names << QString::fromUtf8(

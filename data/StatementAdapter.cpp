@@ -132,7 +132,7 @@ void Scanner::significant() {
 
 // Aggregates make one row of many.
 bool isAggregate(const QString& word) {
-    static const QStringList words{"COUNT", "MAX",          "MIN",       "SUM",
+    static const QStringList words{"COUNT", "MAX",          "MIN",        "SUM",
                                    "AVG",   "GROUP_CONCAT", "STRING_AGG", "TOTAL"};
     return words.contains(word);
 }
@@ -153,7 +153,8 @@ void Scanner::closeBracket() {
 }
 
 QString Scanner::serverReference(const TableDef& table) const {
-    return (m_target == Target::ServerRows ? "orna." : "library.") + Server::serverTable(table.name);
+    return (m_target == Target::ServerRows ? "orna." : "library.") +
+           Server::serverTable(table.name);
 }
 
 // On a server ":name" becomes "$k", k the name's place among the parameters.

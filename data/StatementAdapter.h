@@ -30,7 +30,7 @@ struct AdaptedStatement {
     // A top-level SELECT from exactly one table, without DISTINCT, grouping,
     // joins or compound parts: each of its rows is one row of that table.
     bool singleTable = false;
-    qsizetype selectEnd = -1; // position in sql just after the top-level SELECT keyword
+    qsizetype selectEnd = -1;        // position in sql just after the top-level SELECT keyword
     const TableDef* table = nullptr; // that one table, when it is one of the library's
 
     // Prepared by the query for one run, when it is not kept in the cache.

@@ -98,8 +98,8 @@ void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& 
     if (!QFileInfo(path).isFile())
         throw DatabaseError("Table does not exist: " + QDir::toNativeSeparators(path));
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                                       nullptr);
+    const int opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const auto closing = qScopeGuard([db] { sqlite3_close(db); });
     if (opened != SQLITE_OK)
         throwSqliteError(db);

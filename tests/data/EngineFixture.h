@@ -1,13 +1,13 @@
 #pragma once
 #include "data/Database.h"
 #include "data/Query.h"
-#include <QDir>
-#include <QTemporaryDir>
 #include "data/Server.h"
 #include "support/TestBackend.h"
-#include <sqlite3.h>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 // A database of its own over a temporary start folder with three small
 // tables, independent of the library's data module.

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "support/Fixture.h"
+#include "support/TestBackend.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +119,7 @@ int brokenMarks(const QString& snapshot) {
 class Backup : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKIP_ON_SERVER(); // copies of the local files
         QList<BookRow> books(20);
         for (int n = 1; n <= 20; ++n) {
             books[n - 1].number = n;

@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
-#include <QFileInfo>
 #include "data/DatabaseError.h"
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -208,13 +208,11 @@ TEST_F(EngineTest, ErrorsCarryTheEnginesMessage) {
     const std::vector<Case> cases{
         {"select * from NOPE", "no such table: NOPE", "relation \"nope\" does not exist"},
         {"select NOPE from BOOKS", "no such column: NOPE", "column \"nope\" does not exist"},
-        {"selec * from BOOKS", "near \"selec\": syntax error",
-         "syntax error at or near \"selec\""},
+        {"selec * from BOOKS", "near \"selec\": syntax error", "syntax error at or near \"selec\""},
         {"", "No SQL statement available", "No SQL statement available"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(messageOf([&] { query(c.sql)->open(); }),
-                  testingOnServer() ? c.server : c.local)
+        EXPECT_EQ(messageOf([&] { query(c.sql)->open(); }), testingOnServer() ? c.server : c.local)
             << c.sql.toStdString();
     EXPECT_EQ(messageOf([&] { exec("update NOPE set A=1"); }),
               testingOnServer() ? "relation \"nope\" does not exist" : "no such table: NOPE");

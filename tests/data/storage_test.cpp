@@ -39,6 +39,7 @@ private:
 using StorageTest = EngineTest;
 
 TEST_F(StorageTest, EveryFileUsesADurableRollbackJournalUnderARealMainFile) {
+    SKIP_ON_SERVER();
     for (const char* schema : {"main", "BOOKS", "LIST", "DICT"}) {
         SCOPED_TRACE(schema);
         EXPECT_EQ(scalarOf(QString("PRAGMA \"%1\".journal_mode").arg(schema)).toString(),
@@ -51,6 +52,7 @@ TEST_F(StorageTest, EveryFileUsesADurableRollbackJournalUnderARealMainFile) {
 
 // A folder an earlier version wrote in WAL mode, with '' stored from parameters.
 TEST_F(StorageTest, AWalFolderOfAnEarlierVersionOpensAndKeepsItsRows) {
+    SKIP_ON_SERVER();
     QTemporaryDir earlier;
     QDir().mkpath(earlier.path() + "/dat");
     {
@@ -77,6 +79,7 @@ TEST_F(StorageTest, AWalFolderOfAnEarlierVersionOpensAndKeepsItsRows) {
 // Two files changed in one scope are committed through one super-journal:
 // a second program sees both changes or neither.
 TEST_F(StorageTest, AScopeTakesTheWriteLockBeforeItsFirstStatement) {
+    SKIP_ON_SERVER();
     Transaction scope(database.get());
     OtherProgram other(dataDirectory() + "/BOOKS.db");
     EXPECT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_BUSY);
@@ -86,6 +89,7 @@ TEST_F(StorageTest, AScopeTakesTheWriteLockBeforeItsFirstStatement) {
 }
 
 TEST_F(StorageTest, ABusyFileGivesARussianErrorWithSqlitesCodes) {
+    SKIP_ON_SERVER();
     database->setBusyTimeout(20);
     OtherProgram other(dataDirectory() + "/LIST.db");
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
@@ -102,6 +106,7 @@ TEST_F(StorageTest, ABusyFileGivesARussianErrorWithSqlitesCodes) {
 }
 
 TEST_F(StorageTest, ErrorsCarryResultCodeAndExtendedCode) {
+    SKIP_ON_SERVER();
     exec("insert into DICT values(1, 'a', 1)");
     try {
         exec("insert into DICT values(1, 'b', 1)");
@@ -144,19 +149,19 @@ TEST_F(StorageTest, ABatchCannotOutliveTheHandlerThatBeganIt) {
     } catch (const DatabaseError&) {
     }
     EXPECT_FALSE(insert->prepared());
-    OtherProgram other(dataDirectory() + "/DICT.db");
-    EXPECT_EQ(other.count("select count(*) from DICT"), 1);
+    EXPECT_EQ(committedRows(), 1);
     {
         Transaction scope(database.get());
         exec("insert into DICT values(2, 'y', 1)");
         scope.commit();
     }
-    EXPECT_EQ(other.count("select count(*) from DICT"), 2);
+    EXPECT_EQ(committedRows(), 2);
 }
 
 // SQLite attaches nothing inside a transaction; inside a scope that is an
 // error, and nothing of the scope is committed by it.
 TEST_F(StorageTest, AForeignTableInsideAScopeIsRefusedNotCommitted) {
+    SKIP_ON_SERVER();
     QTemporaryDir elsewhere;
     {
         OtherProgram foreign(elsewhere.path() + "/OTHER.db");
@@ -177,6 +182,7 @@ TEST_F(StorageTest, AForeignTableInsideAScopeIsRefusedNotCommitted) {
 // The batch's final commit fails as on a full disk: the rows it promised to
 // keep are stored one by one instead of being lost.
 TEST_F(StorageTest, ABatchWhoseFinalCommitFailsKeepsItsRows) {
+    SKIP_ON_SERVER();
     FaultVfs::install();
     makeDatabase(dir.path()); // its files through the fault layer
     auto insert = query("insert into DICT values(:K, :T, 1)");
@@ -216,6 +222,9 @@ TEST_F(StorageTest, IntegersAreThirtyTwoBitEverywhere) {
     EXPECT_EQ(scalarOf("select NUMBERB from BOOKS").toLongLong(), INT_MAX);
 
     // A value stored beyond the range by another program is refused on reading.
+    // (A server's integer column holds none.)
+    if (testingOnServer())
+        return;
     exec("update BOOKS set NUMBERB = 3000000000");
     books->refresh();
     EXPECT_THROW(books->fieldByName("NUMBERB").asInteger(), DatabaseError);
@@ -310,6 +319,7 @@ TEST_F(StorageTest, DecomposedLettersAreComposedForLikeAndTheCodePage) {
 // On a file system that tells case apart, a "DAT" folder beside "dat" is
 // another folder: its LIST.db is a foreign table, not ours.
 TEST_F(StorageTest, AFolderBesideTheDataDirectoryDifferingInCaseIsForeign) {
+    SKIP_ON_SERVER();
     exec("insert into LIST values(1, 10, 'K', 'ours')");
     const QString beside = dir.path() + "/DAT";
     if (QFileInfo(beside).exists())
@@ -341,6 +351,7 @@ TEST_F(StorageTest, ABackslashInTheStartFolderNameIsPartOfTheName) {
 }
 
 TEST_F(StorageTest, AStartFolderBeyondSqlitesPathLimitIsRefusedClearly) {
+    SKIP_ON_SERVER();
     QString start = dir.path();
     while (start.size() < 600)
         start += "/" + QString(50, 'f');

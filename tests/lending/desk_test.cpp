@@ -1,6 +1,8 @@
 #include "data/DAT.h"
+#include "data/Server.h"
 #include "lending/FGIVE.h"
 #include "support/Fixture.h"
+#include "support/TestBackend.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/RunTime.h"
@@ -405,16 +407,25 @@ TEST_F(DeskTest, ABusyFolderIsReportedAndNothingIsWritten) {
     DataM->Database1->setBusyTimeout(50);
     findReader(1);
     findBook(10);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((DataM->Database1->dataDirectory() + "/DGIVE.db").toUtf8().constData(),
-                           &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    button("BitBtn2")->click();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    if (testingOnServer()) {
+        // Another workstation inside its own check-then-write.
+        Server::Connection other(DataM->Database1->server());
+        Server::WriteScope writing(other);
+        button("BitBtn2")->click();
+    } else {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(
+            sqlite3_open((DataM->Database1->dataDirectory() + "/DGIVE.db").toUtf8().constData(),
+                         &other),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        button("BitBtn2")->click();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
     ASSERT_EQ(shown.errors.size(), 1);
-    EXPECT_TRUE(shown.errors[0].startsWith("Данные заняты другой программой"))
+    EXPECT_TRUE(shown.errors[0].startsWith(testingOnServer() ? "Данные заняты другим рабочим местом"
+                                                             : "Данные заняты другой программой"))
         << shown.errors[0].toStdString();
     EXPECT_EQ(loanCount(), 0);
     EXPECT_EQ(mark(10), 0);
@@ -673,6 +684,14 @@ TEST_F(DeskTest, ActivationPutsTheFocusIntoTheReaderNumber) {
 // A test-only trigger makes the book update fail after the loan row was
 // written (issue) or closed (return).
 void failBookUpdates() {
+    if (testingOnServer()) {
+        DataM->Database1->serverConnection().run(
+            "CREATE FUNCTION orna.fail_book_update() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN RAISE EXCEPTION 'book update refused'; END $$; "
+            "CREATE TRIGGER fail_book_update BEFORE UPDATE ON orna.dbook "
+            "FOR EACH ROW EXECUTE FUNCTION orna.fail_book_update()");
+        return;
+    }
     Query q;
     q.setSql("CREATE TEMP TRIGGER fail_book_update BEFORE UPDATE ON DBOOK "
              "BEGIN SELECT RAISE(ABORT, 'book update refused'); END");
@@ -680,6 +699,10 @@ void failBookUpdates() {
 }
 
 void allowBookUpdates() {
+    if (testingOnServer()) {
+        DataM->Database1->serverConnection().run("DROP TRIGGER fail_book_update ON orna.dbook");
+        return;
+    }
     Query q;
     q.setSql("DROP TRIGGER fail_book_update");
     q.execSQL();

@@ -1,7 +1,7 @@
 #include "Fixture.h"
-#include "support/TestBackend.h"
 #include "data/DAT.h"
 #include "data/Query.h"
+#include "support/TestBackend.h"
 #include <QDir>
 
 void setTextParam(Param& param, const QString& text) {

@@ -28,5 +28,5 @@ private:
 #define SKIP_ON_SERVER()                                                                           \
     do {                                                                                           \
         if (testingOnServer())                                                                     \
-            GTEST_SKIP() << "local files only";                                                   \
+            GTEST_SKIP() << "local files only";                                                    \
     } while (false)

@@ -88,8 +88,8 @@ protected:
             names << column.name.toLower();
         Server::Connection server(conninfo());
         const Server::Result result =
-            server.exec("SELECT " + names.join(", ") + " FROM orna." + Server::serverTable(table.name) +
-                        " ORDER BY orna_row");
+            server.exec("SELECT " + names.join(", ") + " FROM orna." +
+                        Server::serverTable(table.name) + " ORDER BY orna_row");
         QList<QVariantList> rows;
         for (int r = 0; r < result.rows(); ++r) {
             QVariantList row;

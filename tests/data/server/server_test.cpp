@@ -284,25 +284,30 @@ TEST_F(ServerTest, AStructuralEditOfAClassificationInUseElsewhereIsRefused) {
 namespace {
 
 // Every letter of the basic plane folds on the server to Qt's lower-case
-// letter, which the local files use: ICU's tables and Qt's agree.
+// letter of its composed form, which the local files use: ICU's tables and
+// Qt's agree.
 TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
     Server::Connection server(conninfo());
     Server::createLibrary(server, {});
-    QString letters;
-    QString lowers;
+    QStringList letters;
+    QStringList lowers;
     for (char32_t code = 1; code < 0x10000; ++code) {
         if (QChar::isSurrogate(code) || QChar::category(code) == QChar::Other_NotAssigned ||
-            code == 0xF8FF)
+            code == 0xF8FF || code == '\n')
             continue;
-        letters += QChar(char16_t(code));
-        lowers += QChar(char16_t(QChar::toLower(code)));
+        const QString letter = QChar(char16_t(code));
+        QString lower = letter.normalized(QString::NormalizationForm_C);
+        for (QChar& c : lower)
+            c = c.toLower();
+        letters << letter;
+        lowers << lower;
     }
     const Server::Result differing =
         server.exec("SELECT count(*), coalesce(string_agg(to_hex(ascii(a.c)), ' ') "
                     "FILTER (WHERE orna_fold(a.c) <> b.c), '') "
-                    "FROM string_to_table($1, NULL) WITH ORDINALITY a(c, i) "
-                    "JOIN string_to_table($2, NULL) WITH ORDINALITY b(c, i) ON a.i = b.i",
-                    {{letters, FieldType::Text}, {lowers, FieldType::Text}});
+                    "FROM string_to_table($1, E'\\n') WITH ORDINALITY a(c, i) "
+                    "JOIN string_to_table($2, E'\\n') WITH ORDINALITY b(c, i) ON a.i = b.i",
+                    {{letters.join('\n'), FieldType::Text}, {lowers.join('\n'), FieldType::Text}});
     EXPECT_EQ(differing.text(0, 0).toInt(), letters.size());
     EXPECT_EQ(differing.text(0, 1).toStdString(), "");
 }
