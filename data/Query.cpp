@@ -359,7 +359,7 @@ void Query::execSQL() {
         const std::vector<Server::Value> values = serverValues(q->params);
         db->batchExecuting();
         try {
-            db->serverConnection().exec(q->serverSql, values);
+            db->serverConnection().queue(q->serverSql, values);
         } catch (...) {
             db->batchFailed();
             throw;
@@ -422,6 +422,21 @@ void Query::prepare() {
     openBatches().push_back({++batchSerial, this});
 }
 
+namespace {
+
+// The batch's last rows, queued on the server; a failure among them still
+// ends the batch, keeping the rows before it.
+void flushQueued(Database& db) {
+    try {
+        db.serverConnection().flush();
+    } catch (...) {
+        db.endBatch();
+        throw;
+    }
+}
+
+} // namespace
+
 // The batch's rows are committed before its statement goes; should that
 // commit fail, the query is unprepared all the same and the error thrown.
 void Query::unprepare() {
@@ -438,6 +453,8 @@ void Query::unprepare() {
         q->binding.clear();
     };
     try {
+        if (db && db->onServer())
+            flushQueued(*db);
         if (db)
             db->endBatch();
     } catch (...) {

@@ -388,8 +388,10 @@ Result nextResult(pg_conn* connection) {
 } // namespace
 
 Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
-    if (inTransaction())
-        return execAtomically(sql, values);
+    if (inTransaction() || m_queued > 0) {
+        sendAtomically(sql, values);
+        return collect();
+    }
     const Parameters parameters(values);
     Result result(PQexecParams(m_conn, utf8(sql).constData(), parameters.count(),
                                parameters.types.data(), parameters.pointers.data(), nullptr,
@@ -399,14 +401,29 @@ Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
     return result;
 }
 
+void Connection::queue(const QString& sql, const std::vector<Value>& values) {
+    if (!inTransaction()) {
+        exec(sql, values);
+        return;
+    }
+    sendAtomically(sql, values);
+    if (m_queued >= QueueLimit)
+        collect();
+}
+
+void Connection::flush() {
+    if (m_queued > 0)
+        collect();
+}
+
 // The server aborts a whole transaction at a failing statement; SQLite undoes
 // only the statement and the transaction goes on (a batch commits what went
 // before). So inside a transaction each statement runs under a savepoint of
-// its own, sent with it in one pipeline: one round trip, and a failure undoes
-// the statement alone.
-Result Connection::execAtomically(const QString& sql, const std::vector<Value>& values) {
+// its own, sent with it in one pipeline, and a failure undoes the statement
+// alone.
+void Connection::sendAtomically(const QString& sql, const std::vector<Value>& values) {
     const Parameters parameters(values);
-    if (PQenterPipelineMode(m_conn) != 1)
+    if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) != 1)
         fail();
     const bool sent = PQsendQueryParams(m_conn, "SAVEPOINT orna_statement", 0, nullptr, nullptr,
                                         nullptr, nullptr, 0) == 1 &&
@@ -414,30 +431,55 @@ Result Connection::execAtomically(const QString& sql, const std::vector<Value>& 
                                         parameters.types.data(), parameters.pointers.data(),
                                         nullptr, nullptr, 0) == 1 &&
                       PQsendQueryParams(m_conn, "RELEASE SAVEPOINT orna_statement", 0, nullptr,
-                                        nullptr, nullptr, nullptr, 0) == 1 &&
-                      PQpipelineSync(m_conn) == 1;
-    if (!sent) {
-        PQexitPipelineMode(m_conn);
-        fail();
+                                        nullptr, nullptr, nullptr, 0) == 1;
+    ++m_queued;
+    if (!sent)
+        collect(); // ends the pipeline, and fails
+}
+
+// Reads the results of every statement sent since the last collect, in one
+// round trip, and gives the last one's. At the first failure the failing
+// statement is undone; the server skipped those after it; the failure is
+// thrown.
+Result Connection::collect() {
+    const int count = std::exchange(m_queued, 0);
+    const bool synced = PQpipelineSync(m_conn) == 1;
+    Result last;
+    Result failure;
+    bool undo = false;
+    for (int k = 0; synced && k < count; ++k) {
+        Result savepoint = nextResult(m_conn);
+        Result result = nextResult(m_conn);
+        Result release = nextResult(m_conn);
+        if (failure.get())
+            continue;
+        if (!succeeded(savepoint.get())) {
+            failure = std::move(savepoint);
+        } else if (!succeeded(result.get())) {
+            failure = std::move(result);
+            undo = true;
+        } else if (!succeeded(release.get())) {
+            failure = std::move(release);
+            undo = true;
+        } else {
+            last = std::move(result);
+        }
     }
-    Result savepoint = nextResult(m_conn);
-    Result result = nextResult(m_conn);
-    Result release = nextResult(m_conn);
-    Result sync(PQgetResult(m_conn)); // PGRES_PIPELINE_SYNC
+    if (synced)
+        Result sync(PQgetResult(m_conn)); // PGRES_PIPELINE_SYNC
     PQexitPipelineMode(m_conn);
-    if (!succeeded(savepoint.get()))
-        fail({}, savepoint.get());
-    if (!succeeded(result.get())) {
-        Result undo(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_statement; "
-                                   "RELEASE SAVEPOINT orna_statement"));
-        fail({}, result.get());
-    }
-    if (!succeeded(release.get()))
-        fail({}, release.get());
-    return result;
+    if (!synced)
+        fail();
+    if (undo)
+        Result undone(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_statement; "
+                                     "RELEASE SAVEPOINT orna_statement"));
+    if (failure.get())
+        fail({}, failure.get());
+    return last;
 }
 
 void Connection::run(const QString& sql) {
+    flush();
     Result result(PQexec(m_conn, utf8(sql).constData()));
     if (!succeeded(result.get()))
         fail({}, result.get());
@@ -445,6 +487,7 @@ void Connection::run(const QString& sql) {
 
 // A transaction the server had aborted answers COMMIT with ROLLBACK.
 void Connection::commit() {
+    flush();
     Result result(PQexec(m_conn, "COMMIT"));
     if (!succeeded(result.get()))
         fail({}, result.get());
@@ -453,6 +496,7 @@ void Connection::commit() {
 }
 
 void Connection::copyIn(const QString& sql, const std::vector<QByteArray>& chunks) {
+    flush();
     {
         Result start(PQexec(m_conn, utf8(sql).constData()));
         if (PQresultStatus(start.get()) != PGRES_COPY_IN)
@@ -474,6 +518,11 @@ void Connection::copyIn(const QString& sql, const std::vector<QByteArray>& chunk
 }
 
 void Connection::rollback() noexcept {
+    try {
+        flush();
+    } catch (const DatabaseError&) {
+        // The whole transaction goes anyway.
+    }
     PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 

@@ -96,6 +96,16 @@ public:
     // Inside a transaction a failing statement is undone alone and the
     // transaction goes on, as on the local files.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
+    // A statement of a batch inside a transaction: sent at once, its outcome
+    // read with those queued after it at the next flush, which comes every
+    // QueueLimit statements and before anything else runs on the connection.
+    // A failure is thrown there, with the failing statement undone and those
+    // queued after it not run: what went before it stays. Outside a
+    // transaction the statement runs at once.
+    void queue(const QString& sql, const std::vector<Value>& values);
+    void flush();                          // throws DatabaseError for the first failure queued
+    static constexpr int QueueLimit = 200; // results the socket buffers hold unread
+
     // Runs statements without parameters or results ("BEGIN", DDL).
     void run(const QString& sql);
     // Commits the open transaction; DatabaseError when the server rolled it back.
@@ -117,9 +127,11 @@ public:
     pg_conn* handle() { return m_conn; }
 
 private:
-    Result execAtomically(const QString& sql, const std::vector<Value>& values);
+    void sendAtomically(const QString& sql, const std::vector<Value>& values);
+    Result collect();
     [[noreturn]] void fail(const QString& context = {}, pg_result* result = nullptr);
     pg_conn* m_conn = nullptr;
+    int m_queued = 0; // statements sent and not yet collected
 };
 
 // A write scope on the server, as Transaction is on the local files: begun

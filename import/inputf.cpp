@@ -239,12 +239,12 @@ void Tfinp::BitBtn3Click() {
     Transaction transaction(DataM->Database1);
     try {
         importRecords();
+        DataM->Qd->unprepare(); // a server reports a failing row of the batch here
     } catch (...) {
         DataM->Qd->unprepare();
         transaction.commit();
         throw;
     }
-    DataM->Qd->unprepare();
     transaction.commit();
 }
 

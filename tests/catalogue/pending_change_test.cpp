@@ -2,6 +2,7 @@
 #include "NumberedRows.h"
 #include "catalogue/FBOOK.h"
 #include "catalogue/fpeopl.h"
+#include "support/TestBackend.h"
 #include <functional>
 
 // A change typed in edit mode and not saved yet is stored whenever the list
@@ -96,6 +97,7 @@ TEST_P(BookLeaving, StoresANewRecordTyped) {
 }
 
 TEST_P(BookLeaving, WhenStoringFailsTheWindowStaysOnTheRecord) {
+    SKIP_ON_SERVER(); // the failure is made by an SQLite trigger
     openOnSecondBook();
     const QString statusBefore = status();
     typeInto(window->DBEdit2, "X");

@@ -1,5 +1,6 @@
 #include "KlasFixture.h"
 #include "classification/ClassificationFile.h"
+#include "support/TestBackend.h"
 #include <QPushButton>
 
 namespace {
@@ -159,6 +160,7 @@ TEST_F(KlasTest, AStructuralEditThatCannotWriteTheFileChangesNothing) {
 }
 
 TEST_F(KlasTest, AStructuralEditWhoseRenumberingFailsChangesNothing) {
+    SKIP_ON_SERVER(); // the failure is made on the local file
     const QString path = loadNew("tech.lbr", abcd);
     enterEditMode();
     execute("drop table CLASB");

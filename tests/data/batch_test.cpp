@@ -4,6 +4,14 @@
 
 namespace {
 
+// Executes a prepared statement; on the server its outcome comes with the
+// flush of the batch's queue, made here at once.
+void executeQueued(Query& prepared) {
+    prepared.execSQL();
+    if (testingOnServer())
+        prepared.database()->serverConnection().flush();
+}
+
 TEST_F(EngineTest, PreparedBatchRunsInOneTransactionCommittedAtUnprepare) {
     auto insert = query("insert into DICT values(:K, :T, 1)");
     insert->prepare();
@@ -27,7 +35,7 @@ TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
     }
     insert->paramByName("K").setAsInteger(1);
     try {
-        insert->execSQL();
+        executeQueued(*insert);
         FAIL() << "duplicate key accepted";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.message(), testingOnServer() ? "duplicate key value violates unique "
@@ -35,7 +43,8 @@ TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
                                                        "Key (kod)=(1) already exists."
                                                      : "UNIQUE constraint failed: DICT.KOD");
     }
-    EXPECT_EQ(committedRows(), 2);
+    // On the server the batch's own transaction keeps them until the batch ends.
+    EXPECT_EQ(committedRows(), testingOnServer() ? 0 : 2);
     // Further executions go on in a transaction of their own.
     insert->paramByName("K").setAsInteger(3);
     insert->execSQL();
@@ -107,7 +116,7 @@ TEST_F(EngineTest, ABatchEndingInsideAScopeIsCommittedWhenTheScopeEnds) {
     {
         Transaction scope(database.get());
         insert->paramByName("K").setAsInteger(1);
-        EXPECT_THROW(insert->execSQL(), DatabaseError);
+        EXPECT_THROW(executeQueued(*insert), DatabaseError);
     } // rolled back: nothing of its own to undo
     EXPECT_EQ(committedRows(), 3);
     insert->unprepare();

@@ -1,4 +1,5 @@
 #include "PrintFixture.h"
+#include "support/TestBackend.h"
 #include <QDir>
 
 namespace {
@@ -179,6 +180,7 @@ TEST_F(PrintList, AnErrorWhileWritingShowsItAndStartsNoViewer) {
 }
 
 TEST_F(PrintList, AMissingTableIsShownAndStartsNoViewer) {
+    SKIP_ON_SERVER(); // drops a table file
     Query drop;
     drop.setSql("drop table DLIST");
     drop.execSQL();
