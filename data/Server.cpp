@@ -616,6 +616,11 @@ QString serverTable(const QString& name) {
 
 namespace {
 
+// The answer of a one-value question about the catalogue.
+bool exists(Connection& connection, const QString& sql, const QString& name) {
+    return connection.exec(sql, {{name, FieldType::Text}}).text(0, 0) == "t";
+}
+
 // The program's statements see a table through its view in the schema
 // "library", first on the search path: exactly the table's own columns, so
 // "SELECT *" and "SELECT DISTINCT *" give what the local file gives, and an
@@ -626,15 +631,30 @@ void createView(Connection& connection, const TableDef& table) {
     for (const ColumnDef& column : table.columns)
         columns << column.name.toLower();
     const QString name = serverTable(table.name);
-    connection.run("CREATE OR REPLACE VIEW library." + name +
-                   " WITH (security_invoker = true) AS SELECT " + columns.join(", ") +
-                   " FROM orna." + name);
+    if (exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", "library." + name))
+        return;
+    connection.run("CREATE VIEW library." + name + " WITH (security_invoker = true) AS SELECT " +
+                   columns.join(", ") + " FROM orna." + name);
+}
+
+// The LIKE of this version of the program, made anew only when the server
+// holds another one: replacing it on every start would hold up the searches
+// of the other workstations.
+void createLike(Connection& connection) {
+    const QString version = "orna like 2"; // a new one with every change of likeDefinition
+    if (exists(connection,
+               "SELECT pg_catalog.obj_description(pg_catalog.to_regprocedure("
+               "'orna.orna_like(text,text)'), 'pg_proc') IS NOT DISTINCT FROM $1",
+               version))
+        return;
+    connection.run(likeDefinition);
+    connection.run("COMMENT ON FUNCTION orna.orna_like(text, text) IS '" + version + "'");
 }
 
 void createTables(Connection& connection, const QList<TableDef>& tables) {
     connection.run("CREATE SCHEMA IF NOT EXISTS orna");
     connection.run("CREATE SCHEMA IF NOT EXISTS library");
-    connection.run(likeDefinition);
+    createLike(connection);
     for (const TableDef& table : tables) {
         const QString name = "orna." + serverTable(table.name);
         QStringList columns;
@@ -644,27 +664,33 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
             columns << "workstation text NOT NULL DEFAULT "
                        "pg_catalog.current_setting('orna.workstation')";
         columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-        connection.run("CREATE TABLE IF NOT EXISTS " + name + " (" + columns.join(", ") + ')');
+        if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", name))
+            connection.run("CREATE TABLE " + name + " (" + columns.join(", ") + ')');
         // Every statement on a workstation's own table is narrowed to its rows
         // first: its indexes lead with the workstation.
         const QString lead = perWorkstation(table.name) ? "workstation, " : "";
-        for (const QString& column : table.indexed)
-            connection.run("CREATE INDEX IF NOT EXISTS " + serverTable(table.name) + '_' +
-                           column.toLower() + " ON " + name + " (" + lead + column.toLower() + ')');
+        for (const QString& column : table.indexed) {
+            const QString index = serverTable(table.name) + '_' + column.toLower();
+            if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL",
+                        "orna." + index))
+                connection.run("CREATE INDEX " + index + " ON " + name + " (" + lead +
+                               column.toLower() + ')');
+        }
         createView(connection, table);
         if (!perWorkstation(table.name))
             continue;
         const QString policy = serverTable(table.name) + "_workstation";
+        if (exists(connection,
+                   "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_policies WHERE schemaname = "
+                   "'orna' AND policyname = $1)",
+                   policy))
+            continue;
         connection.run("ALTER TABLE " + name + " ENABLE ROW LEVEL SECURITY");
         connection.run("ALTER TABLE " + name + " FORCE ROW LEVEL SECURITY");
-        const Result existing = connection.exec(
-            "SELECT 1 FROM pg_catalog.pg_policies WHERE schemaname = 'orna' AND policyname = $1",
-            {{policy, FieldType::Text}});
-        if (existing.rows() == 0)
-            connection.run("CREATE POLICY " + policy + " ON " + name +
-                           " USING (workstation = pg_catalog.current_setting('orna.workstation'))"
-                           " WITH CHECK (workstation = "
-                           "pg_catalog.current_setting('orna.workstation'))");
+        connection.run("CREATE POLICY " + policy + " ON " + name +
+                       " USING (workstation = pg_catalog.current_setting('orna.workstation'))"
+                       " WITH CHECK (workstation = "
+                       "pg_catalog.current_setting('orna.workstation'))");
     }
 }
 

@@ -251,7 +251,7 @@ TEST_F(ServerTest, EachWorkstationSeesOnlyItsOwnListAndArchive) {
     EXPECT_EQ(second->exec("SELECT count(*) FROM dbook").text(0, 0), "2");
     // No workstation writes a row under another's name.
     EXPECT_NE(messageOf([&] {
-                  first->run("INSERT INTO dlist (typ, number, workstation) "
+                  first->run("INSERT INTO orna.dlist (typ, number, workstation) "
                              "VALUES (1, 12, 'reading-room')");
               }),
               "no error");
