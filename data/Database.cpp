@@ -135,7 +135,6 @@ struct Database::Impl {
     int batchUsers = 0;
     bool batchTransaction = false; // the open transaction belongs to the batches
     std::vector<Execution> executions;
-    int serverBatchRows = 0; // executions in the batches' transaction on the server
     int scopeDepth = 0;
 
     bool inTransaction() const { return db && !sqlite3_get_autocommit(db); }
@@ -231,12 +230,6 @@ void Database::Impl::commitBatches() {
     if (!batchTransaction)
         return;
     batchTransaction = false;
-    if (server) {
-        // A failed commit on the server is a lost session: nothing to run again.
-        serverBatchRows = 0;
-        server->commit();
-        return;
-    }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
         executions.clear();
         afterTransaction();
@@ -434,13 +427,11 @@ void Database::open() {
 void Database::close() {
     if (d->server) {
         try {
-            if (d->scopeDepth == 0)
-                d->commitBatches();
+            d->server->flush(); // the rows batches queued, as a batch ending would
         } catch (const DatabaseError&) {
-            // Nobody to tell while closing.
+            // Nobody to tell while closing: the rows that could be stored are.
         }
         d->server.reset(); // an open scope ends rolled back with the session
-        d->batchTransaction = false;
         d->statements.clear();
         d->scopeDepth = 0;
         d->batchUsers = 0;
@@ -580,14 +571,7 @@ void Database::beginBatch() {
 }
 
 void Database::batchExecuting() {
-    if (d->server) {
-        if (d->batchUsers == 0 || d->server->inTransaction())
-            return;
-        Server::beginWrite(*d->server);
-        d->batchTransaction = true;
-        return;
-    }
-    if (d->batchUsers == 0 || d->inTransaction())
+    if (d->batchUsers == 0 || d->inTransaction() || d->server)
         return;
     execSql(d->db, "BEGIN IMMEDIATE");
     d->batchTransaction = true;
@@ -596,11 +580,6 @@ void Database::batchExecuting() {
 void Database::batchExecuted(sqlite3_stmt* statement, const std::vector<QVariant>& values) {
     if (!d->batchTransaction)
         return;
-    if (d->server) {
-        if (++d->serverBatchRows >= BatchChunk)
-            d->commitBatches();
-        return;
-    }
     d->executions.push_back({statement, values});
     if (int(d->executions.size()) >= BatchChunk)
         d->commitBatches();

@@ -52,7 +52,9 @@ class Connection;
 // them). The outermost scope takes the library's one write lock on the
 // server, so check-then-writes of all workstations run one after the other;
 // inner scopes are savepoints, and a failing statement is undone alone, as
-// SQLite does; prepared batches run as on the local files.
+// SQLite does. Prepared batches send their rows without waiting for each
+// (Server::Connection::queueBatch); every row before a failing one stays
+// stored, as here.
 //
 // Two programs on one folder. Every scope takes its write locks at the start
 // (BEGIN IMMEDIATE), so a check followed by a write (max+1 numbering, "is the

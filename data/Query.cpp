@@ -226,7 +226,7 @@ struct Query::Impl {
 
     // Between prepare() and unprepare().
     Statement statement;
-    QString serverSql; // on a server
+    QByteArray serverBatch; // on a server: the prepared statement's name
     std::vector<ForeignLease> leases;
     std::vector<int> binding;
     QPointer<Database> batchDatabase;
@@ -352,19 +352,11 @@ void Query::takeMasterValues() {
 }
 
 void Query::execSQL() {
-    if (prepared() && !q->serverSql.isEmpty()) {
+    if (prepared() && !q->serverBatch.isEmpty()) {
         Database* db = q->batchDatabase;
         if (!db)
             throw DatabaseError("No database available");
-        const std::vector<Server::Value> values = serverValues(q->params);
-        db->batchExecuting();
-        try {
-            db->serverConnection().queue(q->serverSql, values);
-        } catch (...) {
-            db->batchFailed();
-            throw;
-        }
-        db->batchExecuted(nullptr, {});
+        db->serverConnection().queueBatch(q->serverBatch, serverValues(q->params));
         return;
     }
     if (prepared()) {
@@ -409,7 +401,11 @@ void Query::prepare() {
         return;
     Database* db = database();
     if (db->onServer()) {
-        q->serverSql = StatementAdapter::adaptForServer(q->text, *db, false).sql;
+        static quint64 batches = 0;
+        const QByteArray name = "orna_batch" + QByteArray::number(++batches);
+        db->serverConnection().prepareBatch(
+            name, StatementAdapter::adaptForServer(q->text, *db, false).sql);
+        q->serverBatch = name;
     } else {
         AdaptedStatement adapted = StatementAdapter::adapt(q->text, *db);
         Statement statement(db->handle(), adapted.sql.toUtf8());
@@ -426,9 +422,9 @@ namespace {
 
 // The batch's last rows, queued on the server; a failure among them still
 // ends the batch, keeping the rows before it.
-void flushQueued(Database& db) {
+void endServerBatch(Database& db, const QByteArray& name) {
     try {
-        db.serverConnection().flush();
+        db.serverConnection().endBatch(name);
     } catch (...) {
         db.endBatch();
         throw;
@@ -447,14 +443,14 @@ void Query::unprepare() {
     QPointer<Database> db = q->batchDatabase;
     q->batchDatabase = nullptr;
     auto release = [this] {
-        q->serverSql.clear();
+        q->serverBatch.clear();
         q->statement.finalize();
         q->leases.clear();
         q->binding.clear();
     };
     try {
         if (db && db->onServer())
-            flushQueued(*db);
+            endServerBatch(*db, q->serverBatch);
         if (db)
             db->endBatch();
     } catch (...) {
@@ -465,7 +461,7 @@ void Query::unprepare() {
 }
 
 bool Query::prepared() const {
-    return bool(q->statement) || !q->serverSql.isEmpty();
+    return bool(q->statement) || !q->serverBatch.isEmpty();
 }
 
 void Query::setDataSource(DataSource* master) {

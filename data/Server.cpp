@@ -388,10 +388,9 @@ Result nextResult(pg_conn* connection) {
 } // namespace
 
 Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
-    if (inTransaction() || m_queued > 0) {
-        sendAtomically(sql, values);
-        return collect();
-    }
+    flush();
+    if (inTransaction())
+        return execAtomically(sql, values);
     const Parameters parameters(values);
     Result result(PQexecParams(m_conn, utf8(sql).constData(), parameters.count(),
                                parameters.types.data(), parameters.pointers.data(), nullptr,
@@ -401,81 +400,137 @@ Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
     return result;
 }
 
-void Connection::queue(const QString& sql, const std::vector<Value>& values) {
-    if (!inTransaction()) {
-        exec(sql, values);
-        return;
-    }
-    sendAtomically(sql, values);
-    if (m_queued >= QueueLimit)
-        collect();
-}
-
-void Connection::flush() {
-    if (m_queued > 0)
-        collect();
-}
-
 // The server aborts a whole transaction at a failing statement; SQLite undoes
 // only the statement and the transaction goes on (a batch commits what went
 // before). So inside a transaction each statement runs under a savepoint of
-// its own, sent with it in one pipeline, and a failure undoes the statement
-// alone.
-void Connection::sendAtomically(const QString& sql, const std::vector<Value>& values) {
+// its own, sent with it in one pipeline: one round trip, and a failure undoes
+// the statement alone.
+Result Connection::execAtomically(const QString& sql, const std::vector<Value>& values) {
     const Parameters parameters(values);
-    if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_conn) != 1)
+    if (PQenterPipelineMode(m_conn) != 1)
         fail();
-    const bool sent = PQsendQueryParams(m_conn, "SAVEPOINT orna_statement", 0, nullptr, nullptr,
-                                        nullptr, nullptr, 0) == 1 &&
+    const bool sent = sendCommand("SAVEPOINT orna_statement") &&
                       PQsendQueryParams(m_conn, utf8(sql).constData(), parameters.count(),
                                         parameters.types.data(), parameters.pointers.data(),
                                         nullptr, nullptr, 0) == 1 &&
-                      PQsendQueryParams(m_conn, "RELEASE SAVEPOINT orna_statement", 0, nullptr,
-                                        nullptr, nullptr, nullptr, 0) == 1;
-    ++m_queued;
-    if (!sent)
-        collect(); // ends the pipeline, and fails
+                      sendCommand("RELEASE SAVEPOINT orna_statement") &&
+                      PQpipelineSync(m_conn) == 1;
+    if (!sent) {
+        PQexitPipelineMode(m_conn);
+        fail();
+    }
+    Result savepoint = nextResult(m_conn);
+    Result result = nextResult(m_conn);
+    Result release = nextResult(m_conn);
+    Result sync(PQgetResult(m_conn)); // PGRES_PIPELINE_SYNC
+    PQexitPipelineMode(m_conn);
+    if (!succeeded(savepoint.get()))
+        fail({}, savepoint.get());
+    if (!succeeded(result.get())) {
+        Result undo(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_statement; "
+                                   "RELEASE SAVEPOINT orna_statement"));
+        fail({}, result.get());
+    }
+    if (!succeeded(release.get()))
+        fail({}, release.get());
+    return result;
 }
 
-// Reads the results of every statement sent since the last collect, in one
-// round trip, and gives the last one's. At the first failure the failing
-// statement is undone; the server skipped those after it; the failure is
-// thrown.
-Result Connection::collect() {
-    const int count = std::exchange(m_queued, 0);
-    const bool synced = PQpipelineSync(m_conn) == 1;
-    Result last;
+bool Connection::sendCommand(const char* command) {
+    return PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+}
+
+void Connection::prepareBatch(const QByteArray& name, const QString& sql) {
+    flush();
+    Result prepared(PQprepare(m_conn, name.constData(), utf8(sql).constData(), 0, nullptr));
+    if (!succeeded(prepared.get()))
+        fail({}, prepared.get());
+}
+
+void Connection::queueBatch(const QByteArray& name, const std::vector<Value>& values) {
+    if (m_group.empty())
+        startGroup();
+    m_group.push_back({name, values});
+    if (!sendRow(m_group.back()))
+        flush(); // ends the pipeline, and fails
+    if (m_group.size() >= size_t(QueueLimit))
+        flush();
+}
+
+void Connection::endBatch(const QByteArray& name) {
+    flush();
+    run("DEALLOCATE " + QString::fromUtf8(name));
+}
+
+// A group of batch rows is stored together: outside a transaction the
+// pipeline's own (implicit) transaction commits it at the sync, inside one a
+// savepoint holds it.
+void Connection::startGroup() {
+    m_groupSavepoint = inTransaction();
+    if (PQenterPipelineMode(m_conn) != 1)
+        fail();
+    if (m_groupSavepoint && !sendCommand("SAVEPOINT orna_batch"))
+        fail();
+}
+
+bool Connection::sendRow(const BatchRow& row) {
+    const Parameters parameters(row.values);
+    return PQsendQueryPrepared(m_conn, row.statement.constData(), parameters.count(),
+                               parameters.pointers.data(), nullptr, nullptr, 0) == 1;
+}
+
+// Reads the outcome of the group sent. At a failing row the group is undone
+// and the rows before it are sent again as a group of their own, so what went
+// before the failure stays; then the failure is thrown.
+void Connection::flush() {
+    if (m_group.empty())
+        return;
+    std::vector<BatchRow> rows = std::exchange(m_group, {});
+    const bool synced = (!m_groupSavepoint || sendCommand("RELEASE SAVEPOINT orna_batch")) &&
+                        PQpipelineSync(m_conn) == 1;
     Result failure;
-    bool undo = false;
-    for (int k = 0; synced && k < count; ++k) {
-        Result savepoint = nextResult(m_conn);
-        Result result = nextResult(m_conn);
-        Result release = nextResult(m_conn);
-        if (failure.get())
-            continue;
-        if (!succeeded(savepoint.get())) {
-            failure = std::move(savepoint);
-        } else if (!succeeded(result.get())) {
-            failure = std::move(result);
-            undo = true;
-        } else if (!succeeded(release.get())) {
-            failure = std::move(release);
-            undo = true;
-        } else {
-            last = std::move(result);
+    size_t failed = rows.size();
+    if (synced) {
+        if (m_groupSavepoint) {
+            Result savepoint = nextResult(m_conn);
+            if (!succeeded(savepoint.get())) {
+                failure = std::move(savepoint);
+                failed = 0;
+            }
         }
-    }
-    if (synced)
+        for (size_t k = 0; k < rows.size(); ++k) {
+            Result result = nextResult(m_conn);
+            if (!failure.get() && !succeeded(result.get())) {
+                failure = std::move(result);
+                failed = k;
+            }
+        }
+        if (m_groupSavepoint) {
+            Result release = nextResult(m_conn);
+            if (!failure.get() && !succeeded(release.get()))
+                failure = std::move(release);
+        }
         Result sync(PQgetResult(m_conn)); // PGRES_PIPELINE_SYNC
+    }
     PQexitPipelineMode(m_conn);
     if (!synced)
         fail();
-    if (undo)
-        Result undone(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_statement; "
-                                     "RELEASE SAVEPOINT orna_statement"));
-    if (failure.get())
-        fail({}, failure.get());
-    return last;
+    if (!failure.get())
+        return;
+    if (m_groupSavepoint)
+        Result undone(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_batch; "
+                                     "RELEASE SAVEPOINT orna_batch"));
+    rows.resize(failed);
+    if (!rows.empty()) {
+        startGroup();
+        for (const BatchRow& row : rows) {
+            m_group.push_back(row);
+            if (!sendRow(row))
+                break;
+        }
+        flush();
+    }
+    fail({}, failure.get());
 }
 
 void Connection::run(const QString& sql) {

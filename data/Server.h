@@ -96,15 +96,19 @@ public:
     // Inside a transaction a failing statement is undone alone and the
     // transaction goes on, as on the local files.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
-    // A statement of a batch inside a transaction: sent at once, its outcome
-    // read with those queued after it at the next flush, which comes every
-    // QueueLimit statements and before anything else runs on the connection.
-    // A failure is thrown there, with the failing statement undone and those
-    // queued after it not run: what went before it stays. Outside a
-    // transaction the statement runs at once.
-    void queue(const QString& sql, const std::vector<Value>& values);
-    void flush();                          // throws DatabaseError for the first failure queued
-    static constexpr int QueueLimit = 200; // results the socket buffers hold unread
+    // A statement run row after row (a batch), prepared once under the name.
+    // Its rows are sent without waiting; their outcome is read every
+    // QueueLimit rows and before anything else runs on the connection
+    // (flush). Each such group is stored together (outside a transaction in
+    // one of its own, inside one under a savepoint); at a failing row the
+    // group is undone and the rows before it are run again, so what went
+    // before the failure stays, as on the local files, and the failure is
+    // thrown there.
+    void prepareBatch(const QByteArray& name, const QString& sql);
+    void queueBatch(const QByteArray& name, const std::vector<Value>& values);
+    void endBatch(const QByteArray& name); // flushes, then forgets the statement
+    void flush();
+    static constexpr int QueueLimit = 1000; // results the socket buffers hold unread
 
     // Runs statements without parameters or results ("BEGIN", DDL).
     void run(const QString& sql);
@@ -127,11 +131,18 @@ public:
     pg_conn* handle() { return m_conn; }
 
 private:
-    void sendAtomically(const QString& sql, const std::vector<Value>& values);
-    Result collect();
+    struct BatchRow {
+        QByteArray statement;
+        std::vector<Value> values;
+    };
+    Result execAtomically(const QString& sql, const std::vector<Value>& values);
+    bool sendCommand(const char* command);
+    void startGroup();
+    bool sendRow(const BatchRow& row);
     [[noreturn]] void fail(const QString& context = {}, pg_result* result = nullptr);
     pg_conn* m_conn = nullptr;
-    int m_queued = 0; // statements sent and not yet collected
+    std::vector<BatchRow> m_group; // batch rows sent, their outcome not yet read
+    bool m_groupSavepoint = false;
 };
 
 // A write scope on the server, as Transaction is on the local files: begun

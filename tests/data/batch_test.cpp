@@ -43,8 +43,7 @@ TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
                                                        "Key (kod)=(1) already exists."
                                                      : "UNIQUE constraint failed: DICT.KOD");
     }
-    // On the server the batch's own transaction keeps them until the batch ends.
-    EXPECT_EQ(committedRows(), testingOnServer() ? 0 : 2);
+    EXPECT_EQ(committedRows(), 2);
     // Further executions go on in a transaction of their own.
     insert->paramByName("K").setAsInteger(3);
     insert->execSQL();
