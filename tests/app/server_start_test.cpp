@@ -1,9 +1,11 @@
 #include "app/Start.h"
 #include "app/fmain.h"
 #include "data/DAT.h"
+#include "support/TestBackend.h"
 #include "toolkit/ScriptedDialogs.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,5 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"orna.conf naming a server out of reach", true, "", Unreachable},
                     StartCase{"variable with a password", false, " password=secret", Password},
                     StartCase{"orna.conf with a password", true, " password=secret", Password}));
+
+// A server that answers but has no such database is out of reach as well.
+TEST(ServerStartOnTheCluster, ADatabaseTheServerDoesNotHaveEndsTheStart) {
+    if (!testingOnServer())
+        GTEST_SKIP() << "needs the test cluster";
+    const TestServerDatabase server;
+    QString missing = server.conninfo();
+    missing.replace(QRegularExpression("dbname=\\S+"), "dbname=orna_no_such_library");
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    qputenv("ORNA_DATABASE", missing.toUtf8());
+    ScriptedDialogs& script = installScriptedDialogs();
+    const int code = runApplication();
+    const QStringList errors = script.errors;
+    setDialogs(nullptr);
+    qunsetenv("ORNA_DATABASE");
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("; "));
+    EXPECT_TRUE(errors.front().startsWith("Нет связи с сервером базы данных "))
+        << qPrintable(errors.front());
+    EXPECT_TRUE(errors.front().contains("orna_no_such_library")) << qPrintable(errors.front());
+    EXPECT_TRUE(
+        QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .isEmpty());
+}
 
 } // namespace
