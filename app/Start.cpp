@@ -7,8 +7,12 @@
 #include "import/inputf.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
-#include "output/pr1.h"
 #include "output/Freport.h"
+#include "output/pr1.h"
+#include "toolkit/Dialogs.h"
+#include <QApplication>
+#include <QScreen>
+#include <exception>
 
 void createApplicationWindows() {
     CreateForm(fmain::main);
@@ -24,4 +28,21 @@ void createApplicationWindows() {
 
 void destroyApplicationWindows() {
     destroyApplicationObjects();
+}
+
+int runApplication() {
+    int result = 1;
+    try {
+        createApplicationWindows();
+        // Sized to the screen first, for a display without a window manager to maximise it.
+        fmain::main->setGeometry(fmain::main->screen()->availableGeometry());
+        fmain::main->showMaximized();
+        result = QApplication::exec();
+    } catch (const std::exception& error) {
+        // A start folder where the data cannot be made, or a server out of
+        // reach, leaves nothing to run.
+        dialogs().error(QString::fromUtf8(error.what()));
+    }
+    destroyApplicationWindows();
+    return result;
 }

@@ -7,3 +7,8 @@
 void createApplicationWindows();
 // Destroys every window and the data module, the latest first; each resets its reference.
 void destroyApplicationWindows();
+
+// Creates the windows, shows the main window and runs until the program ends;
+// the process's exit code. A start that fails (the data cannot be made, the
+// server is not reached) shows its error and ends with 1.
+int runApplication();

@@ -1,5 +1,6 @@
 #include "classification/FKLAS.h"
 #include "data/DAT.h"
+#include "data/Server.h"
 #include "data/Transaction.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
@@ -309,6 +310,8 @@ void TKLAS::btn1Click() {
     TrV->setEnabled(true);
     TrV->setFocus();
     TrV->setSelected(TrV->topLevelItem(0));
+    if (SpeedButton1->isChecked())
+        holdLock();
 }
 
 FileDialogOptions TKLAS::fileDialog(const QString& filter) const {
@@ -323,6 +326,7 @@ bool TKLAS::loaded() const {
 }
 
 void TKLAS::unload() {
+    giveBackLock();
     QK->close();
     TrV->clearNodes();
     TrV->setEnabled(false);
@@ -339,13 +343,51 @@ void TKLAS::writeBackIfModified() {
     TreeModified = false;
 }
 
+// On a server: the loaded classification's lock, taken unless held. The tree
+// is read again from the file, which the lock's last holder wrote back before
+// giving it up, so no edit starts from a tree older than the file. Without
+// the lock the edit mode goes off.
+void TKLAS::holdLock() {
+    Database* database = DataM->Database1;
+    if (m_lock || !loaded() || !database->onServer())
+        return;
+    try {
+        auto lock = std::make_unique<Server::ClassificationLock>(database->serverConnection(),
+                                                                 ClassificationName);
+        const Headings current = readClassification(m_loadedFile);
+        if (current != headingsOf(*TrV)) {
+            fillTree(*TrV, current);
+            TrV->setSelected(TrV->topLevelItem(0));
+        }
+        m_lock = std::move(lock);
+    } catch (...) {
+        SpeedButton1->setChecked(false);
+        showViewMode();
+        throw;
+    }
+}
+
+// The edits go back to the file before another workstation may take the lock.
+void TKLAS::giveBackLock() {
+    if (!m_lock)
+        return;
+    writeBackIfModified();
+    m_lock.reset();
+}
+
 // The switch stays up while no classification is loaded.
 void TKLAS::SpeedButton1Click() {
     if (!TrV->isEnabled()) {
         SpeedButton1->setChecked(false);
         return;
     }
-    setEditMode(SpeedButton1->isChecked());
+    if (SpeedButton1->isChecked()) {
+        holdLock();
+        setEditMode(true);
+    } else {
+        setEditMode(false);
+        giveBackLock();
+    }
     TrV->setFocus();
 }
 
@@ -393,8 +435,11 @@ int TKLAS::selectedPosition() const {
 }
 
 void TKLAS::BitBtn5Click() {
+    if (!loaded())
+        return;
+    holdLock();
     QTreeWidgetItem* node = TrV->selected();
-    if (!loaded() || !node)
+    if (!node)
         return;
     TreeModified = true;
     TrV->editNode(node);
@@ -405,6 +450,7 @@ void TKLAS::BitBtn5Click() {
 void TKLAS::BitBtn9Click() {
     if (!loaded())
         return;
+    holdLock();
     QTreeWidgetItem* node = TrV->selected();
     storeInsertion(node ? selectedPosition() : TrV->nodeCount(), depthOf(node));
     TrV->insertBefore(node, NewNodeName);
@@ -412,8 +458,11 @@ void TKLAS::BitBtn9Click() {
 }
 
 void TKLAS::BitBtn7Click() {
+    if (!loaded())
+        return;
+    holdLock();
     QTreeWidgetItem* node = TrV->selected();
-    if (!loaded() || !node)
+    if (!node)
         return;
     storeInsertion(selectedPosition() + TrV->descendantCount(node) + 1, depthOf(node) + 1);
     TrV->addChild(node, NewNodeName);
@@ -421,8 +470,11 @@ void TKLAS::BitBtn7Click() {
 }
 
 void TKLAS::BitBtn6Click() {
+    if (!loaded())
+        return;
+    holdLock();
     QTreeWidgetItem* node = TrV->selected();
-    if (!loaded() || !node)
+    if (!node)
         return;
     const int s = selectedPosition();
     const int d = TrV->descendantCount(node);
@@ -437,8 +489,11 @@ void TKLAS::BitBtn6Click() {
 }
 
 void TKLAS::BitBtn8Click() {
+    if (!loaded())
+        return;
+    holdLock();
     QTreeWidgetItem* node = TrV->selected();
-    if (!loaded() || !node)
+    if (!node)
         return;
     const int s = selectedPosition();
     const int d = TrV->descendantCount(node);
@@ -503,6 +558,7 @@ void TKLAS::BitBtn1Click() {
     DataM->QLB->close();
     QK->close();
     writeBackIfModified();
+    giveBackLock();
     close();
     TrV->setEnabled(false);
 }

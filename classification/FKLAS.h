@@ -2,8 +2,12 @@
 #include "classification/ClassificationFile.h"
 #include "toolkit/Form.h"
 #include <functional>
+#include <memory>
 
 struct FileDialogOptions;
+namespace Server {
+class ClassificationLock;
+}
 
 class QGroupBox;
 class QPushButton;
@@ -24,6 +28,15 @@ class TreeView;
 // heading's position number) kept attached, and the books filed under the
 // selected heading. The loaded file is rewritten after every structural edit,
 // in the same transaction that renumbers CLASB, so file and table agree.
+//
+// On a server several workstations share CLASB and the folder clas, and each
+// holds its tree in memory: only one at a time may edit a classification.
+// Its lock (by file name) is taken when the edit mode goes on with the
+// classification loaded, or when it is loaded in the edit mode, and the tree
+// is read again from the file then; it is given back, after the tree was
+// written back, when the edit mode goes off, another classification is chosen
+// or the window closes. While another workstation holds it the edit mode
+// stays off with its message, and a structural edit is refused.
 class TKLAS : public Form {
     Q_OBJECT
 public:
@@ -114,6 +127,8 @@ private:
     void showBooksOf(DataSource* source);
     int selectedPosition() const;
     void writeBackIfModified();
+    void holdLock();
+    void giveBackLock();
     static int depthOf(const QTreeWidgetItem* node); // 0 for a root heading or none
     // A new node "TEXT" at the position, or the nodes at positions first to
     // last removed: the rows of CLASB renumbered (those of removed nodes
@@ -126,6 +141,7 @@ private:
 
     QString m_folder;     // start folder of the file dialogs
     QString m_loadedFile; // full path of the loaded classification file
+    std::unique_ptr<Server::ClassificationLock> m_lock; // on a server, while editing
 };
 
 extern TKLAS* KLAS;
