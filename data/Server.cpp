@@ -1,8 +1,10 @@
 #include "data/Server.h"
 #include "data/DatabaseError.h"
+#include "data/MultiRowInsert.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <libpq-fe.h>
 
@@ -440,26 +442,48 @@ bool Connection::sendCommand(const char* command) {
     return PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
 }
 
-void Connection::prepareBatch(const QByteArray& name, const QString& sql) {
-    flush();
+void Connection::prepare(const QByteArray& name, const QString& sql) {
     Result prepared(PQprepare(m_conn, name.constData(), utf8(sql).constData(), 0, nullptr));
     if (!succeeded(prepared.get()))
         fail({}, prepared.get());
 }
 
+// An insert of one row is prepared a second time for many rows at once.
+void Connection::prepareBatch(const QByteArray& name, const QString& sql) {
+    flush();
+    prepare(name, sql);
+    Batch batch;
+    if (const std::optional<MultiRowInsert> insert = multiRowInsert(sql)) {
+        batch.rowsPerStatement = qMin(RowsPerStatement, ParameterLimit / insert->parameters);
+        if (batch.rowsPerStatement > 1) {
+            batch.rowsName = name + "_rows";
+            prepare(batch.rowsName, insert->sql(batch.rowsPerStatement));
+        }
+    }
+    m_batches.insert(name, batch);
+}
+
 void Connection::queueBatch(const QByteArray& name, const std::vector<Value>& values) {
     if (m_group.empty())
         startGroup();
+    if (m_unsent > 0 && m_group.back().statement != name)
+        sendUnsent(); // rows of another batch go first, in their order
     m_group.push_back({name, values});
-    if (!sendRow(m_group.back()))
-        flush(); // ends the pipeline, and fails
-    if (m_group.size() >= size_t(QueueLimit))
+    const Batch batch = m_batches.value(name);
+    if (m_replaying || batch.rowsName.isEmpty())
+        sendRow(m_group.size() - 1);
+    else if (++m_unsent == size_t(batch.rowsPerStatement))
+        sendRows(batch);
+    if (m_unitEnds.size() >= size_t(QueueLimit) || m_group.size() >= size_t(GroupRows))
         flush();
 }
 
 void Connection::endBatch(const QByteArray& name) {
     flush();
+    const Batch batch = m_batches.take(name);
     run("DEALLOCATE " + QString::fromUtf8(name));
+    if (!batch.rowsName.isEmpty())
+        run("DEALLOCATE " + QString::fromUtf8(batch.rowsName));
 }
 
 // A group of batch rows is stored together: outside a transaction the
@@ -470,39 +494,61 @@ void Connection::startGroup() {
     if (PQenterPipelineMode(m_conn) != 1)
         fail();
     if (m_groupSavepoint && !sendCommand("SAVEPOINT orna_batch"))
-        fail();
+        m_sendFailed = true;
 }
 
-bool Connection::sendRow(const BatchRow& row) {
+void Connection::sendRow(size_t index) {
+    const BatchRow& row = m_group[index];
     const Parameters parameters(row.values);
-    return PQsendQueryPrepared(m_conn, row.statement.constData(), parameters.count(),
-                               parameters.pointers.data(), nullptr, nullptr, 0) == 1;
+    if (PQsendQueryPrepared(m_conn, row.statement.constData(), parameters.count(),
+                            parameters.pointers.data(), nullptr, nullptr, 0) != 1)
+        m_sendFailed = true;
+    m_unitEnds.push_back(index + 1);
 }
 
-// Reads the outcome of the group sent. At a failing row the group is undone
-// and the rows before it are sent again as a group of their own, so what went
-// before the failure stays; then the failure is thrown.
+// The rows waiting for the multi-row statement, in one.
+void Connection::sendRows(const Batch& batch) {
+    std::vector<Value> values;
+    for (size_t k = m_group.size() - m_unsent; k < m_group.size(); ++k)
+        values.insert(values.end(), m_group[k].values.begin(), m_group[k].values.end());
+    m_unsent = 0;
+    const Parameters parameters(values);
+    if (PQsendQueryPrepared(m_conn, batch.rowsName.constData(), parameters.count(),
+                            parameters.pointers.data(), nullptr, nullptr, 0) != 1)
+        m_sendFailed = true;
+    m_unitEnds.push_back(m_group.size());
+}
+
+void Connection::sendUnsent() {
+    for (size_t k = m_group.size() - std::exchange(m_unsent, 0); k < m_group.size(); ++k)
+        sendRow(k);
+}
+
+// Reads the outcome of the group sent. At a failure the group is undone and
+// its rows up to the failing statement's are stored again one by one, so
+// what went before the failing row stays; then the failure is thrown.
 void Connection::flush() {
     if (m_group.empty())
         return;
+    sendUnsent();
     std::vector<BatchRow> rows = std::exchange(m_group, {});
-    const bool synced = (!m_groupSavepoint || sendCommand("RELEASE SAVEPOINT orna_batch")) &&
+    const std::vector<size_t> ends = std::exchange(m_unitEnds, {});
+    const bool synced = !std::exchange(m_sendFailed, false) &&
+                        (!m_groupSavepoint || sendCommand("RELEASE SAVEPOINT orna_batch")) &&
                         PQpipelineSync(m_conn) == 1;
     Result failure;
-    size_t failed = rows.size();
+    size_t failedEnd = 0;
     if (synced) {
         if (m_groupSavepoint) {
             Result savepoint = nextResult(m_conn);
-            if (!succeeded(savepoint.get())) {
+            if (!succeeded(savepoint.get()))
                 failure = std::move(savepoint);
-                failed = 0;
-            }
         }
-        for (size_t k = 0; k < rows.size(); ++k) {
+        for (const size_t end : ends) {
             Result result = nextResult(m_conn);
             if (!failure.get() && !succeeded(result.get())) {
                 failure = std::move(result);
-                failed = k;
+                failedEnd = end;
             }
         }
         if (m_groupSavepoint) {
@@ -520,13 +566,15 @@ void Connection::flush() {
     if (m_groupSavepoint)
         Result undone(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_batch; "
                                      "RELEASE SAVEPOINT orna_batch"));
-    rows.resize(failed);
+    // Sent one by one, the failing row itself is known and stays out.
+    rows.resize(m_replaying && failedEnd > 0 ? failedEnd - 1 : failedEnd);
     if (!rows.empty()) {
+        const bool replaying = std::exchange(m_replaying, true);
+        const auto restore = qScopeGuard([&] { m_replaying = replaying; });
         startGroup();
         for (const BatchRow& row : rows) {
             m_group.push_back(row);
-            if (!sendRow(row))
-                break;
+            sendRow(m_group.size() - 1);
         }
         flush();
     }

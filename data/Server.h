@@ -96,10 +96,11 @@ public:
     // Inside a transaction a failing statement is undone alone and the
     // transaction goes on, as on the local files.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
-    // A statement run row after row (a batch), prepared once under the name.
+    // A statement run row after row (a batch), prepared once under the name
+    // (an insert of one row also for many rows at once, RowsPerStatement).
     // Its rows are sent without waiting; their outcome is read every
-    // QueueLimit rows and before anything else runs on the connection
-    // (flush). Each such group is stored together (outside a transaction in
+    // QueueLimit statements or GroupRows rows, and before anything else runs
+    // on the connection (flush). Each such group is stored together (outside a transaction in
     // one of its own, inside one under a savepoint); at a failing row the
     // group is undone and the rows before it are run again, so what went
     // before the failure stays, as on the local files, and the failure is
@@ -109,6 +110,9 @@ public:
     void endBatch(const QByteArray& name); // flushes, then forgets the statement
     void flush();
     static constexpr int QueueLimit = 1000; // results the socket buffers hold unread
+    static constexpr int GroupRows = 20000; // rows kept to be stored again after a failure
+    static constexpr int RowsPerStatement = 500;
+    static constexpr int ParameterLimit = 65535; // the protocol's
 
     // Runs statements without parameters or results ("BEGIN", DDL).
     void run(const QString& sql);
@@ -135,14 +139,26 @@ private:
         QByteArray statement;
         std::vector<Value> values;
     };
+    struct Batch {
+        QByteArray rowsName; // its form for many rows, when it has one
+        int rowsPerStatement = 1;
+    };
     Result execAtomically(const QString& sql, const std::vector<Value>& values);
     bool sendCommand(const char* command);
+    void prepare(const QByteArray& name, const QString& sql);
     void startGroup();
-    bool sendRow(const BatchRow& row);
+    void sendRow(size_t index);
+    void sendRows(const Batch& batch);
+    void sendUnsent();
     [[noreturn]] void fail(const QString& context = {}, pg_result* result = nullptr);
     pg_conn* m_conn = nullptr;
-    std::vector<BatchRow> m_group; // batch rows sent, their outcome not yet read
+    QHash<QByteArray, Batch> m_batches;
+    std::vector<BatchRow> m_group;  // batch rows queued, their outcome not yet read
+    size_t m_unsent = 0;            // the last of them, waiting to fill a multi-row statement
+    std::vector<size_t> m_unitEnds; // each statement sent: the end of its rows in m_group
     bool m_groupSavepoint = false;
+    bool m_sendFailed = false;
+    bool m_replaying = false; // one row per statement, to find the failing row
 };
 
 // A write scope on the server, as Transaction is on the local files: begun

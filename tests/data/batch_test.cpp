@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "data/DatabaseError.h"
 #include "data/Transaction.h"
+#include <optional>
 
 namespace {
 
@@ -120,6 +121,41 @@ TEST_F(EngineTest, ABatchEndingInsideAScopeIsCommittedWhenTheScopeEnds) {
     EXPECT_EQ(committedRows(), 3);
     insert->unprepare();
     EXPECT_EQ(committedRows(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A duplicate key among many rows: every row before it stays stored, none
+// after it, inside a scope and outside one (on the server the rows travel
+// many to a statement, and the failing one is found again).
+TEST_F(EngineTest, AFailingRowAmongManyKeepsEveryRowBeforeIt) {
+    for (const bool inScope : {false, true}) {
+        exec("delete from DICT");
+        std::optional<Transaction> scope;
+        if (inScope)
+            scope.emplace(database.get());
+        auto insert = query("insert into DICT values(:K, :T, 1)");
+        insert->prepare();
+        QString failure;
+        try {
+            for (int k = 1; k <= 1200; ++k) {
+                insert->paramByName("K").setAsInteger(k == 700 ? 5 : k);
+                insert->paramByName("T").setAsString(QString("t%1").arg(k));
+                insert->execSQL();
+            }
+            insert->unprepare();
+        } catch (const DatabaseError& error) {
+            failure = error.message();
+            insert->unprepare();
+        }
+        if (scope)
+            scope->commit();
+        EXPECT_FALSE(failure.isEmpty()) << inScope;
+        EXPECT_EQ(committedRows(), 699) << inScope;
+        EXPECT_EQ(scalarOf("select max(KOD) from DICT").toInt(), 699) << inScope;
+    }
 }
 
 } // namespace
