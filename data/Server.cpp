@@ -88,36 +88,45 @@ QString serverName(const QString& conninfo) {
     }
 }
 
-// Case folding of LIKE. Both texts are composed (NFC) first, as on the
-// local files. The SQLite backend folds each character to Qt's
-// lower-case letter (data/Like.cpp). ICU's lower() gives the same except for
-// its two special mappings, which Qt does not make: "Σ" at a word's end
-// becomes "ς" (Qt: "σ" everywhere), and "İ" becomes "i" with a combining dot
-// (Qt keeps "İ"). So "Σ" is folded to "σ" first, and "İ" passes lower()
-// disguised as a private-use character. Both backends find the same records.
-// Those two letters can only make a difference where the pattern holds one
-// of "σςΣiIİ", a combining dot or "_": any other pattern compares plain
-// lower() (the choice is made once per statement, as the pattern is given),
-// which halves the time of a search over every title. The server's LIKE of
-// two texts is replaced by this one through the schema "orna", which the session searches before
-// pg_catalog; "\" is no escape character, as in SQLite.
-const char* const likeDefinition = R"SQL(
+// Case folding of LIKE. The SQLite backend folds each character of the
+// composed (NFC) text to Qt's lower-case letter (data/Like.cpp); the server
+// folds alike, so both backends find the same records.
+// - Text of letters below U+0800 outside the combining marks is composed
+//   already; the C library's lower() of the collation "C.utf8" folds it as Qt
+//   does, fast. The letters where the two differ take the other way.
+// - Any other text is composed (normalize) and folded by ICU's lower(), which
+//   gives Qt's letter except for its two special mappings, which Qt does not
+//   make: "Σ" at a word's end becomes "ς" (Qt: "σ" everywhere), and "İ"
+//   becomes "i" with a combining dot (Qt keeps "İ"). So "Σ" is folded to "σ"
+//   first, and "İ" passes lower() disguised as a private-use character.
+// Without "C.utf8" on the server all text takes the second way. The
+// functions are plain expressions (not STRICT), which the server writes into
+// the statement instead of calling them row by row. The server's
+// LIKE of two texts is replaced by this one through the schema "orna", which
+// the session searches before pg_catalog; "\" is no escape character, as in
+// SQLite.
+// Letters below U+0800 that the C library folds otherwise than Qt: "İ" (to "i").
+const char* const SlowLetters = "\\u0130";
+
+QString likeDefinition(const QString& fastCollation) {
+    const QString full =
+        "pg_catalog.translate(pg_catalog.lower(pg_catalog.translate(pg_catalog.normalize($1, "
+        "'NFC'), 'İΣ', U&'\\F8FFσ') COLLATE \"und-x-icu\"), U&'\\F8FF', 'İ') COLLATE \"C\"";
+    const QString fold = fastCollation.isEmpty()
+                             ? full
+                             : "CASE WHEN $1 OPERATOR(pg_catalog.~) '[" + QString(SlowLetters) +
+                                   "\\u0300-\\u037F\\u0800-\\U0010FFFF]' THEN " + full +
+                                   " ELSE pg_catalog.lower($1 COLLATE \"" + fastCollation +
+                                   "\") COLLATE \"C\" END";
+    return R"SQL(
 CREATE OR REPLACE FUNCTION orna.orna_fold(text) RETURNS text
-    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-    AS $$ SELECT pg_catalog.translate(
-                  pg_catalog.lower(pg_catalog.translate(pg_catalog.normalize($1, 'NFC'), 'İΣ',
-                                                        U&'\F8FFσ') COLLATE "und-x-icu"),
-                  U&'\F8FF', 'İ') $$;
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT )SQL" +
+           fold + R"SQL( $$;
 CREATE OR REPLACE FUNCTION orna.orna_like(text, text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    AS $$ SELECT CASE WHEN $2 OPERATOR(pg_catalog.~) U&'[σςΣiIİ_\0307]'
-                      THEN orna.orna_fold($1) OPERATOR(pg_catalog.~~)
-                           pg_catalog.like_escape(orna.orna_fold($2), '')
-                      ELSE pg_catalog.lower(pg_catalog.normalize($1, 'NFC') COLLATE "und-x-icu")
-                           OPERATOR(pg_catalog.~~)
-                           pg_catalog.like_escape(pg_catalog.lower(pg_catalog.normalize($2, 'NFC')
-                                                                   COLLATE "und-x-icu"), '')
-                 END $$;
+    AS $$ SELECT orna.orna_fold($1) OPERATOR(pg_catalog.~~)
+                 pg_catalog.like_escape(orna.orna_fold($2), '') $$;
 CREATE OR REPLACE FUNCTION orna.orna_not_like(text, text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$ SELECT NOT orna.orna_like($1, $2) $$;
@@ -130,6 +139,7 @@ DO $$ BEGIN
     END IF;
 END $$;
 )SQL";
+}
 
 QString columnType(const ColumnDef& column) {
     if (column.primaryKey)
@@ -744,13 +754,19 @@ void createView(Connection& connection, const TableDef& table) {
 // holds another one: replacing it on every start would hold up the searches
 // of the other workstations.
 void createLike(Connection& connection) {
-    const QString version = "orna like 2"; // a new one with every change of likeDefinition
+    const Result collation = connection.exec(
+        "SELECT collname FROM pg_catalog.pg_collation WHERE collname IN ('C.utf8', 'C.UTF-8') "
+        "AND collencoding IN (-1, pg_catalog.pg_char_to_encoding('UTF8')) ORDER BY collname "
+        "LIMIT 1");
+    const QString fast = collation.rows() > 0 ? collation.text(0, 0) : QString();
+    // A new version with every change of likeDefinition.
+    const QString version = "orna like 4 " + fast;
     if (exists(connection,
                "SELECT pg_catalog.obj_description(pg_catalog.to_regprocedure("
                "'orna.orna_like(text,text)'), 'pg_proc') IS NOT DISTINCT FROM $1",
                version))
         return;
-    connection.run(likeDefinition);
+    connection.run(likeDefinition(fast));
     connection.run("COMMENT ON FUNCTION orna.orna_like(text, text) IS '" + version + "'");
 }
 

@@ -283,9 +283,9 @@ TEST_F(ServerTest, AStructuralEditOfAClassificationInUseElsewhereIsRefused) {
 
 namespace {
 
-// Every letter of the basic plane folds on the server to Qt's lower-case
-// letter of its composed form, which the local files use: ICU's tables and
-// Qt's agree.
+// Every letter of the basic plane folds on the server as on the local files:
+// to Qt's lower-case letter, of its composed form where the local files
+// compose. The C library's, ICU's and Qt's tables agree.
 TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
     Server::Connection server(conninfo());
     Server::createLibrary(server, {});
@@ -296,7 +296,10 @@ TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
             code == 0xF8FF || code == '\n')
             continue;
         const QString letter = QChar(char16_t(code));
-        QString lower = letter.normalized(QString::NormalizationForm_C);
+        // The local files compose a text that may hold a combining mark or a
+        // letter from U+0800 on (data/Like.cpp).
+        const bool composed = (code >= 0x300 && code < 0x380) || code >= 0x800;
+        QString lower = composed ? letter.normalized(QString::NormalizationForm_C) : letter;
         for (QChar& c : lower)
             c = c.toLower();
         letters << letter;
