@@ -64,9 +64,25 @@ bool enterStartFolder(const CommandLine& command) {
     return true;
 }
 
+namespace {
+
+// A copy of the local files, or a restore into them, is of no use when the
+// library lives on a server: it would copy or replace files nobody reads.
+void refuseServerLibrary(const QString& folder) {
+    if (const std::optional<QString> server = Server::setting(folder))
+        throw DatabaseError(QString("Библиотека этой папки хранится на сервере %1: её копию "
+                                    "делает и восстанавливает администратор сервера "
+                                    "(pg_dump, pg_restore).")
+                                .arg(Server::withoutPassword(*server)));
+}
+
+} // namespace
+
 int runCommand(const CommandLine& command) {
     const QString folder = QDir::currentPath();
     try {
+        if (command.copyTo.isEmpty())
+            refuseServerLibrary(folder);
         if (!command.backupFile.isEmpty()) {
             backupLibrary(folder, command.backupFile);
             report(QString("Копия библиотеки записана в %1")

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +38,20 @@ TEST(CommandLine, FilesResolveAgainstTheFolderTheProgramStartedIn) {
     const CommandLine command = parseCommandLine({"--folder", "/elsewhere", "--backup", "a.orna"});
     EXPECT_EQ(command.backupFile, QDir::current().filePath("a.orna"));
     EXPECT_EQ(command.folder, "/elsewhere");
+}
+
+// With the library on a server, a backup or restore of the local files is refused.
+TEST(CommandLine, BackupAndRestoreAreRefusedForALibraryOnAServer) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    qputenv("ORNA_DATABASE", "host=/nowhere dbname=lib");
+    for (const QStringList& arguments :
+         {QStringList{"--backup", "copy.orna"}, QStringList{"--restore", "copy.orna"}})
+        EXPECT_EQ(runCommand(parseCommandLine(arguments)), 1) << arguments.join(' ').toStdString();
+    qunsetenv("ORNA_DATABASE");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    QDir::setCurrent(previous);
 }
 
 } // namespace
