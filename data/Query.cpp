@@ -449,7 +449,7 @@ void Query::unprepare() {
         q->binding.clear();
     };
     try {
-        if (db && db->onServer())
+        if (db && db->onServer() && db->connected()) // a closed session took it along
             endServerBatch(*db, q->serverBatch);
         if (db)
             db->endBatch();
