@@ -1,6 +1,8 @@
 #include "data/DAT.h"
+#include "data/Server.h"
 #include "lending/FGIVE.h"
 #include "support/Fixture.h"
+#include "support/TestBackend.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/RunTime.h"
@@ -399,22 +401,31 @@ TEST_F(DeskTest, ReturnLeavesAMarkThatNamesAnotherLoan) {
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
-// Another program holds the files past the busy timeout: the standard error
-// box says so in Russian and nothing is written.
+// Another program holds the files (on the server: another workstation holds
+// the library's write lock) past the busy timeout: the standard error box says
+// so in Russian and nothing is written.
 TEST_F(DeskTest, ABusyFolderIsReportedAndNothingIsWritten) {
     DataM->Database1->setBusyTimeout(50);
     findReader(1);
     findBook(10);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((DataM->Database1->dataDirectory() + "/DGIVE.db").toUtf8().constData(),
-                           &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    button("BitBtn2")->click();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    if (testingOnServer()) {
+        Server::Connection other(DataM->Database1->server());
+        Server::WriteScope held(other);
+        button("BitBtn2")->click();
+    } else {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(
+            sqlite3_open((DataM->Database1->dataDirectory() + "/DGIVE.db").toUtf8().constData(),
+                         &other),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        button("BitBtn2")->click();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
     ASSERT_EQ(shown.errors.size(), 1);
-    EXPECT_TRUE(shown.errors[0].startsWith("Данные заняты другой программой"))
+    EXPECT_TRUE(shown.errors[0].startsWith(testingOnServer() ? "Данные заняты другим рабочим местом"
+                                                             : "Данные заняты другой программой"))
         << shown.errors[0].toStdString();
     EXPECT_EQ(loanCount(), 0);
     EXPECT_EQ(mark(10), 0);
@@ -672,7 +683,19 @@ TEST_F(DeskTest, ActivationPutsTheFocusIntoTheReaderNumber) {
 
 // A test-only trigger makes the book update fail after the loan row was
 // written (issue) or closed (return).
+// Every update of a book fails, as a broken disk or a refusing server would
+// make it fail, until allowBookUpdates. On the server a trigger on the
+// library's own table, made over the program's connection (its role owns the
+// tables).
 void failBookUpdates() {
+    if (testingOnServer()) {
+        Server::Connection& server = DataM->Database1->serverConnection();
+        server.run("CREATE FUNCTION orna.fail_book_update() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN RAISE EXCEPTION 'book update refused'; END$$");
+        server.run("CREATE TRIGGER fail_book_update BEFORE UPDATE ON orna.dbook FOR EACH ROW "
+                   "EXECUTE FUNCTION orna.fail_book_update()");
+        return;
+    }
     Query q;
     q.setSql("CREATE TEMP TRIGGER fail_book_update BEFORE UPDATE ON DBOOK "
              "BEGIN SELECT RAISE(ABORT, 'book update refused'); END");
@@ -680,6 +703,11 @@ void failBookUpdates() {
 }
 
 void allowBookUpdates() {
+    if (testingOnServer()) {
+        DataM->Database1->serverConnection().run(
+            "DROP TRIGGER fail_book_update ON orna.dbook; DROP FUNCTION orna.fail_book_update()");
+        return;
+    }
     Query q;
     q.setSql("DROP TRIGGER fail_book_update");
     q.execSQL();
