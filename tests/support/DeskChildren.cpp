@@ -2,7 +2,6 @@
 #include "support/Fixture.h"
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 void addDeskChildLibrary() {
     QList<ReaderRow> readers;
@@ -58,13 +57,13 @@ void touch(const QString& path) {
 void awaitTheDesks(std::vector<std::unique_ptr<ServerDeskChild>>& children, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (auto& child : children)
-        while (QFile::exists(inFolder(*child, "wait")) &&
-               child->process.state() != QProcess::NotRunning) {
+        while (QFile::exists(inFolder(*child, "wait"))) {
             if (deadline.hasExpired()) {
                 child->failure = "its desk was not shown in time";
                 break;
             }
-            QThread::msleep(5);
+            if (child->process.waitForFinished(5))
+                break;
         }
 }
 
