@@ -11,7 +11,9 @@
 #include "support/Fixture.h"
 #include "support/ServerDesk.h"
 #include "support/TestBackend.h"
+#include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -40,15 +42,20 @@ protected:
         return connection.exec("SELECT count(*) FROM dlist").text(0, 0).toInt();
     }
 
-    void expectSound(const Children& children) {
+    // busy: the library's write lock was held past the lock timeout for a
+    // while, so every desk failed busy at least once.
+    void expectSound(const Children& children, bool busy = false) {
         EXPECT_EQ(lendingBreaches(DataM->Database1->serverConnection()), "");
         Announced all;
         int desksThatLent = 0;
         for (const auto& child : children) {
             SCOPED_TRACE(child->workstation.toStdString());
             EXPECT_EQ(child->failure, "");
-            // Nothing holds the write lock near the lock timeout: no desk fails busy.
-            EXPECT_EQ(child->announced.errorBoxes, 0);
+            // Otherwise nothing holds the write lock near the lock timeout: no desk fails.
+            if (busy)
+                EXPECT_GT(child->announced.errorBoxes, 0);
+            else
+                EXPECT_EQ(child->announced.errorBoxes, 0);
             const Announced& announced = child->announced;
             for (auto loan = announced.books.begin(); loan != announced.books.end(); ++loan) {
                 EXPECT_FALSE(all.books.contains(loan.key()))
@@ -102,6 +109,20 @@ TEST_F(ServerDesksTest, DISABLED_WorkstationsStartingWhileOthersLendHoldNobodyUp
 
 TEST_F(ServerDesksTest, TwoWorkstationsLendEachBookOnceUnderOneNumber) {
     desksLendEachBookOnceUnderOneNumber(2);
+}
+
+// Another workstation holds the library's write lock past the desks' lock
+// timeout (5 s): each desk's next issue or return fails with the busy error
+// box and is not announced; once the lock is free they lend again.
+TEST_F(ServerDesksTest, ALibraryHeldPastTheLockTimeoutFailsTheDesksBusyAndLosesNothing) {
+    Server::Connection other(conninfo());
+    auto held = std::make_unique<Server::WriteScope>(other);
+    Children children = startServerDeskChildren(DESK_CHILD, conninfo(), 2,
+                                                std::numeric_limits<int>::max(), 50, 9, 60000);
+    QThread::msleep(6000);
+    held.reset();
+    finishServerDeskChildren(children, 120000);
+    expectSound(children, true);
 }
 
 TEST_F(ServerDesksTest, FourWorkstationsLendEachBookOnceUnderOneNumber) {
