@@ -4,10 +4,8 @@
 // prepared, bound, stepped to its end with every value read, finalised), and
 // the desk's time of each in milliseconds.
 #include "Bench.h"
+#include "WindowTimings.h"
 #include "data/DAT.h"
-#include "lending/FGIVE.h"
-#include "toolkit/Controls.h"
-#include "toolkit/ScriptedDialogs.h"
 #include <QDate>
 #include <functional>
 #include <sqlite3.h>
@@ -16,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-const int Runs = 30;
-const int FirstNewLoan = 200001; // the library holds loans 1..200000
 
 // The desk's statements, as it gives them.
 const char* const ReaderSql = "select * from DPEOPL where numberP=:n";
@@ -101,99 +96,14 @@ void undoLoans(DirectConnection& direct, int book) {
     direct.exec(("update DBOOK set NUMBERG=0 where NUMBERB=" + QByteArray::number(book)).data());
 }
 
-struct Seconds {
-    double lookUp = 0, issue = 0, giveBack = 0;
-};
-
-// Readers holding open loans (each look-up lists another one's loans), a
-// reader holding none (a return then takes back the book just issued) and a
-// book on the shelf.
-struct Subjects {
-    std::vector<int> holders;
-    int reader, book;
-};
-
-std::vector<int> firstNumbers(DirectConnection& direct, const char* sql, int count) {
-    sqlite3_stmt* statement = direct.prepare(sql);
-    sqlite3_bind_int(statement, 1, count);
-    std::vector<int> found;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        found.push_back(sqlite3_column_int(statement, 0));
-    sqlite3_finalize(statement);
-    check(int(found.size()) == count, std::string("the library has too few rows for: ") + sql);
-    return found;
-}
-
-Subjects chooseSubjects(DirectConnection& direct) {
-    Subjects s;
-    s.holders = firstNumbers(
-        direct, "select distinct NUMBERP from DGIVE where STATUS=TRUE order by NUMBERP limit ?",
-        Runs);
-    s.reader = firstNumbers(direct,
-                            "select NUMBERP from DPEOPL where NUMBERP not in (select NUMBERP "
-                            "from DGIVE where STATUS=TRUE) order by NUMBERP limit ?",
-                            1)[0];
-    s.book = firstNumbers(
-        direct, "select NUMBERB from DBOOK where NUMBERG=0 order by NUMBERB limit ?", 1)[0];
-    check(run(direct, "select max(NUMBERG) from DGIVE") == FirstNewLoan - 1,
-          "the library's last loan is not 200000");
-    return s;
-}
-
-// Each run looks up the next holder; choosing it is not timed.
-double lookUpSeconds(const Subjects& s, const std::function<void(int)>& lookUp) {
-    size_t next = 0;
-    int holder = 0;
-    return bestSeconds(
-        Runs, [&] { lookUp(holder); }, [&] { holder = s.holders[next++ % s.holders.size()]; });
-}
-
-Seconds timeDesk(DirectConnection& direct, const Subjects& s) {
-    ScriptedDialogs& shown = installScriptedDialogs();
-    Seconds desk;
-    {
-        TGIVE window;
-        dialogs().showModal(window);
-        const auto findReader = [&](int reader) {
-            window.SpinEdit1->setValue(reader);
-            window.BitBtn4Click();
-        };
-        desk.lookUp = lookUpSeconds(s, findReader);
-        check(DataM->QB->recordCount() > 0, "the desk lists no loan of the holder");
-
-        const auto readyToIssue = [&] {
-            undoLoans(direct, s.book);
-            findReader(s.reader);
-            window.SpinEdit3->setValue(s.book);
-            window.BitBtn5Click();
-        };
-        desk.issue = bestSeconds(
-            Runs, [&] { window.BitBtn2Click(); }, readyToIssue);
-        check(DataM->QB->recordCount() == 1, "the issued book is not listed");
-
-        const auto readyToReturn = [&] {
-            readyToIssue();
-            window.BitBtn2Click();
-        };
-        desk.giveBack = bestSeconds(
-            Runs, [&] { window.BitBtn3Click(); }, readyToReturn);
-        check(DataM->QB->recordCount() == 0, "the returned book is still listed");
-        window.close();
-    }
-    check(shown.messages.isEmpty() && shown.errors.isEmpty(),
-          "the desk said: " + (shown.messages + shown.errors).join("; ").toStdString());
-    setDialogs(nullptr);
-    undoLoans(direct, s.book);
-    return desk;
-}
-
-Seconds timeSqlite(DirectConnection& direct, const Subjects& s) {
-    Seconds sqlite;
+DeskSeconds timeSqlite(DirectConnection& direct, const DeskSubjects& s) {
+    DeskSeconds sqlite;
     sqlite.lookUp = lookUpSeconds(s, [&](int holder) { lookUpDirect(direct, holder); });
     sqlite.issue = bestSeconds(
-        Runs, [&] { issueDirect(direct, s.reader, s.book); }, [&] { undoLoans(direct, s.book); });
+        DeskRuns, [&] { issueDirect(direct, s.reader, s.book); },
+        [&] { undoLoans(direct, s.book); });
     sqlite.giveBack = bestSeconds(
-        Runs, [&] { returnDirect(direct, s.reader, FirstNewLoan, s.book); },
+        DeskRuns, [&] { returnDirect(direct, s.reader, FirstNewLoan, s.book); },
         [&] {
             undoLoans(direct, s.book);
             issueDirect(direct, s.reader, s.book);
@@ -204,16 +114,16 @@ Seconds timeSqlite(DirectConnection& direct, const Subjects& s) {
 
 // Both sides are timed once, on first use, for all six figures.
 struct Figures {
-    Seconds desk, sqlite;
+    DeskSeconds desk, sqlite;
 };
 
 const Figures& figures() {
     static const Figures measured = [] {
         DirectConnection direct;
-        const Subjects subjects = chooseSubjects(direct);
+        const DeskSubjects subjects = chooseDeskSubjects(direct);
         Figures f;
         f.sqlite = timeSqlite(direct, subjects);
-        f.desk = timeDesk(direct, subjects);
+        f.desk = timeDeskWindow(subjects, [&](int book) { undoLoans(direct, book); });
         std::fprintf(stderr,
                      "  desk: look-up %.3f ms, issue %.3f ms, return %.3f ms; SQLite: %.3f, "
                      "%.3f, %.3f ms\n",

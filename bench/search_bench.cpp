@@ -3,43 +3,15 @@
 // same selection and storing the same archive rows in one transaction.
 #include "Bench.h"
 #include "LibraryBuilder.h"
-#include "catalogue/FBOOK.h"
-#include "data/DAT.h"
-#include "toolkit/ScriptedDialogs.h"
+#include "WindowTimings.h"
 #include <sqlite3.h>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
-const int TitleTab = 2;
 const int HalfTheBooks = 50000;
 
-int archivedBooks() {
-    Query count;
-    count.setSql("select count(*) ff from DARXB where KOD=1");
-    count.open();
-    return count.fieldByName("ff").asInteger();
-}
-
 double titleSearch() {
-    installScriptedDialogs(); // the window is shown without waiting for it to close
-    WorkArea = {0, 0, 560, 1000};
-    EditAllowed = 0;
-    double program = 0;
-    {
-        TBOOK window;
-        dialogs().showModal(window);
-        window.BTabControl1->clickTab(TitleTab);
-        window.BEdit5->setText(HalfTitleWord);
-        program = bestSeconds(3, [&] { window.BBitBtn3->click(); });
-        check(window.StatusBar1->panelText(0) == "   Выбрано  50000   записей",
-              "status line: " + window.StatusBar1->panelText(0).toStdString());
-        check(archivedBooks() == HalfTheBooks, "archive holds " + std::to_string(archivedBooks()));
-        window.close();
-    }
-    setDialogs(nullptr);
-
+    const double program = bookWindowTitleSearchSeconds();
     DirectConnection direct;
     int found = 0;
     const double sqlite = bestSeconds(3, [&] { found = titleSearchDirect(direct, HalfTitleWord); });

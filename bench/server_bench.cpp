@@ -3,16 +3,27 @@
 // of the large library onto it, the desk's issue and return as the write
 // scopes run them there, four desks at once for a minute, and the title
 // search with its archive against SQLite's doing the same on the local files.
+// Then the same through the program itself: the desk window's issue and
+// return and the book window's title search with the data module on the
+// server (the search against the same window on the local files, with where
+// its time goes), and four desk programs (tests/lending/child) lending at
+// once for a minute.
 #include "Bench.h"
 #include "LibraryBuilder.h"
+#include "WindowTimings.h"
+#include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "data/ServerCopy.h"
+#include "data/StatementAdapter.h"
+#include "support/DeskChildren.h"
 #include "support/ServerDesk.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
+#include <limits>
 #include <sqlite3.h>
 #include <thread>
 
@@ -140,6 +151,170 @@ double titleSearch() {
     return onServer / sqlite;
 }
 
+// The data module on the server for the work, then back on the local files.
+// The local one goes first: two databases of one name, the first made would
+// take the statements.
+void withServerDataModule(const std::function<void()>& work) {
+    ensureCopied();
+    delete DataM;
+    struct BackToTheFiles {
+        ~BackToTheFiles() {
+            delete DataM;
+            qunsetenv("ORNA_DATABASE");
+            DataM = new TDataM;
+        }
+    } back;
+    qputenv("ORNA_DATABASE", server().toUtf8());
+    DataM = new TDataM;
+    work();
+}
+
+const DeskSeconds& serverDeskWindow() {
+    static const DeskSeconds measured = [] {
+        DeskSubjects subjects;
+        {
+            DirectConnection direct;
+            subjects = chooseDeskSubjects(direct);
+        }
+        DeskSeconds desk;
+        withServerDataModule([&] {
+            Server::Connection connection(server());
+            desk = timeDeskWindow(subjects, [&](int book) {
+                connection.exec("DELETE FROM dgive WHERE numberg >= $1",
+                                {{FirstNewLoan, FieldType::Integer}});
+                connection.exec("UPDATE dbook SET numberg = 0 WHERE numberb = $1",
+                                {{book, FieldType::Integer}});
+            });
+        });
+        std::fprintf(stderr,
+                     "  desk window on the server: look-up %.3f ms, issue %.3f ms, "
+                     "return %.3f ms\n",
+                     desk.lookUp * 1e3, desk.issue * 1e3, desk.giveBack * 1e3);
+        return desk;
+    }();
+    return measured;
+}
+
+const char* const TitleSearchSql = "select * from dbook where nameb like :n";
+
+// Where the book window's search time goes on the server, each the best of
+// three: the selection run on the server alone (its own execution time), the
+// same fetched over the connection, the data layer's open of the window's live
+// selection with every value read, and the archive rewrite of what it found.
+void profileServerTitleSearch() {
+    const QString pattern = '%' + HalfTitleWord + '%';
+    const QString adapted =
+        StatementAdapter::adaptForServer(TitleSearchSql, *DataM->Database1, true).sql;
+    Server::Connection connection(server());
+    double execution = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const Server::Result plan = connection.exec("EXPLAIN (ANALYZE, TIMING OFF) " + adapted,
+                                                    {{pattern, FieldType::Text}});
+        const QRegularExpression time("Execution Time: ([0-9.]+) ms");
+        for (int row = 0; row < plan.rows(); ++row)
+            if (const auto match = time.match(plan.text(row, 0)); match.hasMatch())
+                execution = std::min(execution, match.captured(1).toDouble() / 1e3);
+    }
+    const double fetched = bestSeconds(3, [&] {
+        const Server::Result rows = connection.exec(adapted, {{pattern, FieldType::Text}});
+        check(rows.rows() == HalfTheBooks, "fetched " + std::to_string(rows.rows()));
+    });
+    Query list;
+    list.setRequestLive(true);
+    list.setSql(TitleSearchSql);
+    const double opened = bestSeconds(3, [&] {
+        list.close();
+        list.paramByName("n").setAsString(pattern);
+        list.open();
+        size_t cells = 0;
+        for (int row = 0; row < list.recordCount(); ++row)
+            for (int column = 0; column < list.fieldCount(); ++column)
+                cells += list.valueAt(row, column).isNull() ? 0 : 1;
+        check(cells > 0, "no values");
+    });
+    const double archived = bestSeconds(
+        3, [&] { rewriteArchive(1, list, "NUMBERB"); }, [&] { list.first(); });
+    std::fprintf(stderr,
+                 "  title search on the server: selection run by the server %.3f s, fetched "
+                 "over the socket %.3f s, opened by the data layer with every value read %.3f "
+                 "s, archive rewrite of %d rows %.3f s\n  (statement: %s)\n",
+                 execution, fetched, opened, list.recordCount(), archived, qPrintable(adapted));
+}
+
+void emptyTheArchive() {
+    Query archive;
+    archive.setSql("delete from DARXB where KOD=1");
+    archive.execSQL();
+}
+
+double windowTitleSearch() {
+    const double local = bookWindowTitleSearchSeconds();
+    emptyTheArchive();
+    double onServer = 0;
+    withServerDataModule([&] {
+        onServer = bookWindowTitleSearchSeconds();
+        profileServerTitleSearch();
+        emptyTheArchive();
+    });
+    std::fprintf(stderr, "  %d books: window on the server %.3f s, on the local files %.3f s\n",
+                 HalfTheBooks, onServer, local);
+    return onServer / local;
+}
+
+// The announced issues and returns the server does not hold.
+int missingFromServer(Server::Connection& connection, const Announced& announced) {
+    QStringList loans, books, returned;
+    for (auto loan = announced.books.begin(); loan != announced.books.end(); ++loan) {
+        loans << QString::number(loan.key());
+        books << QString::number(loan.value());
+    }
+    for (int loan : announced.returned)
+        returned << QString::number(loan);
+    const auto array = [](const QStringList& numbers) {
+        return Server::Value{'{' + numbers.join(',') + '}', FieldType::Text};
+    };
+    const Server::Result missing = connection.exec(
+        "SELECT (SELECT count(*) FROM unnest($1::integer[], $2::integer[]) AS a(g, b) "
+        "  WHERE NOT EXISTS (SELECT 1 FROM dgive WHERE numberg = a.g AND numberb = a.b)), "
+        "(SELECT count(*) FROM unnest($3::integer[]) AS r(g) "
+        "  WHERE NOT EXISTS (SELECT 1 FROM dgive WHERE numberg = r.g AND NOT status))",
+        {array(loans), array(books), array(returned)});
+    return missing.text(0, 0).toInt() + missing.text(0, 1).toInt();
+}
+
+// Four desk programs, each of its own workstation, issuing and returning
+// books 1..10 to readers 1..5 for a minute, their loops begun together.
+double fourDeskPrograms() {
+    ensureCopied();
+    const int seconds = 60;
+    auto children = startServerDeskChildren(DESK_CHILD, server(), 4,
+                                            std::numeric_limits<int>::max(), 40, seconds, 120000);
+    finishServerDeskChildren(children, (seconds + 120) * 1000);
+    Announced all;
+    for (const auto& child : children) {
+        check(child->failure.isEmpty(),
+              child->workstation.toStdString() + ": " + child->failure.toStdString());
+        for (auto loan = child->announced.books.begin(); loan != child->announced.books.end();
+             ++loan)
+            all.books.insert(loan.key(), loan.value());
+        all.returned += child->announced.returned;
+        all.batchRows += child->announced.batchRows;
+        all.errorBoxes += child->announced.errorBoxes;
+    }
+    Server::Connection connection(server());
+    const QString breaches = lendingBreaches(connection);
+    const int missing = missingFromServer(connection, all);
+    const int operations = int(all.books.size() + all.returned.size());
+    std::fprintf(stderr,
+                 "  four desk programs: %lld issues and %lld returns in %d s (%d batch rows), "
+                 "%d error boxes, announced but not stored: %d, invariant breaks: %s\n",
+                 qint64(all.books.size()), qint64(all.returned.size()), seconds, all.batchRows,
+                 all.errorBoxes, missing, breaches.isEmpty() ? "0" : qPrintable(breaches));
+    check(breaches.isEmpty(), breaches.toStdString());
+    check(missing == 0, "announced operations not stored");
+    return double(operations) / seconds;
+}
+
 bool registerAll() {
     if (server().isEmpty())
         return false;
@@ -153,7 +328,17 @@ bool registerAll() {
     addMeasurement({"server desk issue", 5, [] { return deskMilliseconds(true); }, "ms"});
     addMeasurement({"server desk return", 5, [] { return deskMilliseconds(false); }, "ms"});
     addMeasurement({"server title search", 2, titleSearch});
+    addMeasurement(
+        {"server desk window issue", 5, [] { return serverDeskWindow().issue * 1e3; }, "ms"});
+    addMeasurement(
+        {"server desk window return", 5, [] { return serverDeskWindow().giveBack * 1e3; }, "ms"});
+    addMeasurement({"server desk window reader look-up with the loan list", 5,
+                    [] { return serverDeskWindow().lookUp * 1e3; }, "ms"});
+    addMeasurement(
+        {"server book window title search against the local files", 2, windowTitleSearch});
+    // Both leave their loans: last.
     addMeasurement({"server four desks", 0, fourDesks, "ops/s"});
+    addMeasurement({"server four desk programs", 0, fourDeskPrograms, "ops/s"});
     return true;
 }
 

@@ -401,16 +401,16 @@ TEST_F(DeskTest, ReturnLeavesAMarkThatNamesAnotherLoan) {
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
-// Another program holds the files past the busy timeout: the standard error
-// box says so in Russian and nothing is written.
+// Another program holds the files (on the server: another workstation holds
+// the library's write lock) past the busy timeout: the standard error box says
+// so in Russian and nothing is written.
 TEST_F(DeskTest, ABusyFolderIsReportedAndNothingIsWritten) {
     DataM->Database1->setBusyTimeout(50);
     findReader(1);
     findBook(10);
     if (testingOnServer()) {
-        // Another workstation inside its own check-then-write.
         Server::Connection other(DataM->Database1->server());
-        Server::WriteScope writing(other);
+        Server::WriteScope held(other);
         button("BitBtn2")->click();
     } else {
         sqlite3* other = nullptr;
@@ -683,13 +683,17 @@ TEST_F(DeskTest, ActivationPutsTheFocusIntoTheReaderNumber) {
 
 // A test-only trigger makes the book update fail after the loan row was
 // written (issue) or closed (return).
+// Every update of a book fails, as a broken disk or a refusing server would
+// make it fail, until allowBookUpdates. On the server a trigger on the
+// library's own table, made over the program's connection (its role owns the
+// tables).
 void failBookUpdates() {
     if (testingOnServer()) {
-        DataM->Database1->serverConnection().run(
-            "CREATE FUNCTION orna.fail_book_update() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$ BEGIN RAISE EXCEPTION 'book update refused'; END $$; "
-            "CREATE TRIGGER fail_book_update BEFORE UPDATE ON orna.dbook "
-            "FOR EACH ROW EXECUTE FUNCTION orna.fail_book_update()");
+        Server::Connection& server = DataM->Database1->serverConnection();
+        server.run("CREATE FUNCTION orna.fail_book_update() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN RAISE EXCEPTION 'book update refused'; END$$");
+        server.run("CREATE TRIGGER fail_book_update BEFORE UPDATE ON orna.dbook FOR EACH ROW "
+                   "EXECUTE FUNCTION orna.fail_book_update()");
         return;
     }
     Query q;
@@ -700,7 +704,8 @@ void failBookUpdates() {
 
 void allowBookUpdates() {
     if (testingOnServer()) {
-        DataM->Database1->serverConnection().run("DROP TRIGGER fail_book_update ON orna.dbook");
+        DataM->Database1->serverConnection().run(
+            "DROP TRIGGER fail_book_update ON orna.dbook; DROP FUNCTION orna.fail_book_update()");
         return;
     }
     Query q;

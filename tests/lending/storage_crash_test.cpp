@@ -3,8 +3,8 @@
 // each, every file is sound, a book carries a loan number exactly when that
 // loan is open, and every loan the desk announced is stored.
 #include "data/DAT.h"
+#include "support/DeskChildren.h"
 #include "support/Fixture.h"
-#include <QHash>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -44,49 +44,11 @@ QString integrity(const QString& file) {
     return result;
 }
 
-// What the children announced, the latest word on each loan last.
-struct Announced {
-    QHash<int, int> books; // loan -> book
-    QHash<int, bool> returned;
-    int batchRows = 0;
-
-    void take(const QStringList& lines) {
-        for (const QString& line : lines) {
-            const QStringList parts = line.split(' ');
-            if (parts[0] == "I") {
-                books[parts[1].toInt()] = parts[2].toInt();
-                returned[parts[1].toInt()] = false;
-            } else if (parts[0] == "R") {
-                returned[parts[1].toInt()] = true;
-            } else if (parts[0] == "B") {
-                batchRows += parts[1].toInt();
-            }
-        }
-    }
-};
-
 class StorageFaultTest : public ::testing::Test {
 protected:
     TestLibrary library;
 
-    void SetUp() override {
-        QList<ReaderRow> readers;
-        for (int n = 1; n <= 5; ++n) {
-            ReaderRow reader;
-            reader.number = n;
-            reader.name = QString("Читатель %1").arg(n);
-            readers << reader;
-        }
-        addReaders(readers);
-        QList<BookRow> books;
-        for (int n = 1; n <= 10; ++n) {
-            BookRow book;
-            book.number = n;
-            book.title = QString("Книга %1").arg(n);
-            books << book;
-        }
-        addBooks(books);
-    }
+    void SetUp() override { addDeskChildLibrary(); }
 
     void expectSound(const Announced& announced, const std::string& when) {
         SCOPED_TRACE(when);
@@ -115,7 +77,7 @@ protected:
                                 .arg(loan.value())),
                       1)
                 << "announced loan " << loan.key();
-            if (announced.returned.value(loan.key())) {
+            if (announced.returned.contains(loan.key())) {
                 EXPECT_EQ(
                     count(QString("select STATUS from DGIVE where NUMBERG=%1").arg(loan.key())), 0)
                     << "announced return " << loan.key();

@@ -1,12 +1,21 @@
-// A desk driven through its real controls in a loop, for the crash and
-// two-program tests: desk_child FOLDER OPERATIONS SEED KILL_AT
+// A desk driven through its real controls in a loop, for the crash,
+// two-program and several-workstation tests and the benchmark:
+//   desk_child FOLDER OPERATIONS SEED KILL_AT [SECONDS]
 // Issues and returns at random over readers 1..5 and books 1..10 of the
 // library in FOLDER (its start folder), and every fifth operation stores a
 // prepared batch of rows in DLIST. Each operation the desk announced as done
 // is written to standard output once it is ("I loan book", "R loan",
-// "B rows"), then the number of file changes made ("W count"). With KILL_AT
-// above 0 the process kills itself just before that file change; with
-// -KILL_AT the power goes there (unsynced changes are lost, then the kill).
+// "B rows"), then the number of error boxes shown ("E count") and of file
+// changes made ("W count"). With KILL_AT above 0 the process kills itself
+// just before that file change; with -KILL_AT the power goes there (unsynced
+// changes are lost, then the kill).
+// On a server (ORNA_DATABASE) no local file changes: KILL_AT is 0 there and
+// the count stays 0. An operation that fails (a busy server among others)
+// shows its error box and is not announced.
+// With SECONDS the loop also ends once that time has passed. With a file
+// "wait" in FOLDER the child removes it once its desk is shown and then waits
+// for a file "go" there, so that children started together begin their loops
+// together.
 #include "data/DAT.h"
 #include "lending/FGIVE.h"
 #include "support/FaultVfs.h"
@@ -17,8 +26,11 @@
 #include "toolkit/ScriptedDialogs.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,10 +84,18 @@ void storeBatch(int rows, int first) {
     announce(QString("B %1").arg(rows));
 }
 
+// Both files are in the current folder, the child's start folder.
+void waitForTheOthers() {
+    if (!QFile::remove("wait"))
+        return;
+    while (!QFile::exists("go"))
+        QThread::msleep(5);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     FaultVfs::install();
@@ -88,12 +108,17 @@ int main(int argc, char** argv) {
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     const int operations = std::atoi(argv[2]);
     QRandomGenerator random(quint32(std::atoi(argv[3])));
-    installScriptedDialogs();
+    const ScriptedDialogs& shown = installScriptedDialogs();
     DataM = new TDataM;
     TGIVE desk;
     dialogs().showModal(desk);
+    const qint64 milliseconds = argc == 6 ? std::atoll(argv[5]) * 1000 : -1;
+    waitForTheOthers();
+    QElapsedTimer clock;
+    clock.start();
     FaultVfs::arm();
-    for (int op = 1; op <= operations; ++op) {
+    for (int op = 1; op <= operations && (milliseconds < 0 || clock.elapsed() < milliseconds);
+         ++op) {
         runGuarded([&] {
             if (op % 5 == 0)
                 storeBatch(3, op);
@@ -103,6 +128,7 @@ int main(int argc, char** argv) {
                 giveBack(desk, 1 + random.bounded(5));
         });
     }
+    announce(QString("E %1").arg(shown.errors.size()));
     announce(QString("W %1").arg(FaultVfs::changes()));
     delete DataM;
     return 0;
