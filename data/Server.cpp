@@ -770,6 +770,25 @@ void createLike(Connection& connection) {
     connection.run("COMMENT ON FUNCTION orna.orna_like(text, text) IS '" + version + "'");
 }
 
+// The indexes of a table by name, with their columns. Every statement on a
+// workstation's own table is narrowed to its rows first: its one index leads
+// with the workstation and holds the indexed columns after it (the program
+// narrows these tables by their first indexed column), which stores an
+// archive of many rows at half the cost of an index per column.
+std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
+    const QString name = serverTable(table.name);
+    std::vector<std::pair<QString, QString>> made;
+    if (perWorkstation(table.name)) {
+        if (!table.indexed.isEmpty())
+            made.emplace_back(name + "_workstation",
+                              "workstation, " + table.indexed.join(", ").toLower());
+        return made;
+    }
+    for (const QString& column : table.indexed)
+        made.emplace_back(name + '_' + column.toLower(), column.toLower());
+    return made;
+}
+
 void createTables(Connection& connection, const QList<TableDef>& tables) {
     connection.run("CREATE SCHEMA IF NOT EXISTS orna");
     connection.run("CREATE SCHEMA IF NOT EXISTS library");
@@ -785,15 +804,10 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
         columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
         if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", name))
             connection.run("CREATE TABLE " + name + " (" + columns.join(", ") + ')');
-        // Every statement on a workstation's own table is narrowed to its rows
-        // first: its indexes lead with the workstation.
-        const QString lead = perWorkstation(table.name) ? "workstation, " : "";
-        for (const QString& column : table.indexed) {
-            const QString index = serverTable(table.name) + '_' + column.toLower();
+        for (const auto& [index, indexColumns] : indexes(table)) {
             if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL",
                         "orna." + index))
-                connection.run("CREATE INDEX " + index + " ON " + name + " (" + lead +
-                               column.toLower() + ')');
+                connection.run("CREATE INDEX " + index + " ON " + name + " (" + indexColumns + ')');
         }
         createView(connection, table);
         if (!perWorkstation(table.name))
