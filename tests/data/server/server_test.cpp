@@ -127,11 +127,13 @@ TEST_F(ServerTest, TheLibraryIsCreatedOnceAndAgainWithoutHarm) {
     EXPECT_EQ(columns.text(1, 1), "typ,number,workstation,orna_row");
     EXPECT_EQ(connection.exec("SELECT count(*) FROM dbook").text(0, 0), "1");
     const Server::Result indexes = connection.exec(
-        "SELECT indexname FROM pg_indexes WHERE schemaname = 'orna' AND indexname LIKE '%numb%' "
-        "ORDER BY indexname");
+        "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = 'orna' AND indexname NOT "
+        "LIKE '%pkey' ORDER BY indexname");
     ASSERT_EQ(indexes.rows(), 2);
     EXPECT_EQ(indexes.text(0, 0), "dbook_numberb");
-    EXPECT_EQ(indexes.text(1, 0), "dlist_number");
+    EXPECT_EQ(indexes.text(1, 0), "dlist_workstation"); // the workstation's own rows first
+    EXPECT_TRUE(indexes.text(1, 1).endsWith("(workstation, number)"))
+        << indexes.text(1, 1).toStdString();
 }
 
 TEST_F(ServerTest, ValuesReadBackAsTheyWereBound) {
