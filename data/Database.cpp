@@ -644,6 +644,10 @@ void Database::rollbackTransaction(int level) noexcept {
             d->server->rollback();
         } else {
             try {
+                d->server->flush(); // rows a batch queued in the scope go with it anyway
+            } catch (const DatabaseError&) {
+            }
+            try {
                 d->server->run(QString::fromUtf8(undo));
             } catch (const DatabaseError&) {
                 d->server->rollback(); // a lost savepoint loses its transaction
