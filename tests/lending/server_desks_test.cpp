@@ -70,6 +70,11 @@ protected:
         EXPECT_GT(all.books.size(), 10);
         EXPECT_GT(all.returned.size(), 5);
         EXPECT_EQ(desksThatLent, int(children.size()));
+        expectStored(all);
+    }
+
+    // Every issue and return announced is in DGIVE.
+    void expectStored(const Announced& all) {
         for (auto loan = all.books.begin(); loan != all.books.end(); ++loan)
             EXPECT_EQ(count(QString("select count(*) from DGIVE where NUMBERG=%1 and NUMBERB=%2")
                                 .arg(loan.key())
@@ -123,6 +128,30 @@ TEST_F(ServerDesksTest, ALibraryHeldPastTheLockTimeoutFailsTheDesksBusyAndLosesN
 
 TEST_F(ServerDesksTest, FourWorkstationsLendEachBookOnceUnderOneNumber) {
     desksLendEachBookOnceUnderOneNumber(4);
+}
+
+// Desks killed at moments of their work, over and over: the server keeps
+// each issue and return whole or not at all, so the lending rules hold after
+// every kill and every issue or return a desk announced before it is stored.
+TEST_F(ServerDesksTest, DesksKilledAtAnyMomentLeaveTheLendingRulesWhole) {
+    Announced all;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        Children children =
+            startServerDeskChildren(DESK_CHILD, conninfo(), 2, std::numeric_limits<int>::max(),
+                                    100 + 10 * round, 30, 60000);
+        QThread::msleep(200 + 230 * round);
+        for (const auto& child : children)
+            child->process.kill();
+        finishServerDeskChildren(children, 60000);
+        for (const auto& child : children) {
+            all.books.insert(child->announced.books);
+            all.returned += child->announced.returned;
+        }
+        EXPECT_EQ(lendingBreaches(DataM->Database1->serverConnection()), "");
+    }
+    EXPECT_GT(all.books.size(), 10);
+    expectStored(all);
 }
 
 } // namespace
