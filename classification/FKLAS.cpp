@@ -367,6 +367,15 @@ void TKLAS::holdLock() {
     }
 }
 
+// The selected node of the loaded tree, for an edit of it, the lock held;
+// nullptr when nothing is loaded or selected.
+QTreeWidgetItem* TKLAS::nodeToEdit() {
+    if (!loaded())
+        return nullptr;
+    holdLock();
+    return TrV->selected();
+}
+
 // The edits go back to the file before another workstation may take the lock.
 void TKLAS::giveBackLock() {
     if (!m_lock)
@@ -435,10 +444,7 @@ int TKLAS::selectedPosition() const {
 }
 
 void TKLAS::BitBtn5Click() {
-    if (!loaded())
-        return;
-    holdLock();
-    QTreeWidgetItem* node = TrV->selected();
+    QTreeWidgetItem* node = nodeToEdit();
     if (!node)
         return;
     TreeModified = true;
@@ -458,10 +464,7 @@ void TKLAS::BitBtn9Click() {
 }
 
 void TKLAS::BitBtn7Click() {
-    if (!loaded())
-        return;
-    holdLock();
-    QTreeWidgetItem* node = TrV->selected();
+    QTreeWidgetItem* node = nodeToEdit();
     if (!node)
         return;
     storeInsertion(selectedPosition() + TrV->descendantCount(node) + 1, depthOf(node) + 1);
@@ -470,10 +473,7 @@ void TKLAS::BitBtn7Click() {
 }
 
 void TKLAS::BitBtn6Click() {
-    if (!loaded())
-        return;
-    holdLock();
-    QTreeWidgetItem* node = TrV->selected();
+    QTreeWidgetItem* node = nodeToEdit();
     if (!node)
         return;
     const int s = selectedPosition();
@@ -489,10 +489,7 @@ void TKLAS::BitBtn6Click() {
 }
 
 void TKLAS::BitBtn8Click() {
-    if (!loaded())
-        return;
-    holdLock();
-    QTreeWidgetItem* node = TrV->selected();
+    QTreeWidgetItem* node = nodeToEdit();
     if (!node)
         return;
     const int s = selectedPosition();

@@ -129,6 +129,7 @@ private:
     void writeBackIfModified();
     void holdLock();
     void giveBackLock();
+    QTreeWidgetItem* nodeToEdit();
     static int depthOf(const QTreeWidgetItem* node); // 0 for a root heading or none
     // A new node "TEXT" at the position, or the nodes at positions first to
     // last removed: the rows of CLASB renumbered (those of removed nodes

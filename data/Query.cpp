@@ -157,11 +157,16 @@ std::vector<OpenBatch>& openBatches() {
 }
 quint64 batchSerial = 0;
 
+// A statement kept by what it is run for and its text.
+QString cacheKey(const QString& text, bool selection, bool live) {
+    return (selection ? (live ? "live:" : "select:") : "exec:") + text;
+}
+
 // The kept statement for the text, prepared on first use; nullptr when it
 // names a foreign table, which `adapted` then holds attached for one run.
 StatementCache::Entry* cachedStatement(Database& db, const QString& text, bool selection, bool live,
                                        std::optional<AdaptedStatement>& adapted) {
-    const QString key = (selection ? (live ? "live:" : "select:") : "exec:") + text;
+    const QString key = cacheKey(text, selection, live);
     StatementCache& cache = db.statementCache();
     if (StatementCache::Entry* entry = cache.find(key))
         return entry;
@@ -184,7 +189,7 @@ StatementCache::Entry* cachedStatement(Database& db, const QString& text, bool s
 // The statement as the server runs it, adapted once and kept.
 const StatementCache::Entry& serverStatement(Database& db, const QString& text, bool selection,
                                              bool live) {
-    const QString key = (selection ? (live ? "live:" : "select:") : "exec:") + text;
+    const QString key = cacheKey(text, selection, live);
     StatementCache& cache = db.statementCache();
     if (StatementCache::Entry* entry = cache.find(key))
         return *entry;

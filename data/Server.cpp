@@ -734,6 +734,10 @@ bool exists(Connection& connection, const QString& sql, const QString& name) {
     return connection.exec(sql, {{name, FieldType::Text}}).text(0, 0) == "t";
 }
 
+bool relationExists(Connection& connection, const QString& name) {
+    return exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", name);
+}
+
 // The program's statements see a table through its view in the schema
 // "library", first on the search path: exactly the table's own columns, so
 // "SELECT *" and "SELECT DISTINCT *" give what the local file gives, and an
@@ -744,7 +748,7 @@ void createView(Connection& connection, const TableDef& table) {
     for (const ColumnDef& column : table.columns)
         columns << column.name.toLower();
     const QString name = serverTable(table.name);
-    if (exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", "library." + name))
+    if (relationExists(connection, "library." + name))
         return;
     connection.run("CREATE VIEW library." + name + " WITH (security_invoker = true) AS SELECT " +
                    columns.join(", ") + " FROM orna." + name);
@@ -802,11 +806,10 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
             columns << "workstation text NOT NULL DEFAULT "
                        "pg_catalog.current_setting('orna.workstation')";
         columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-        if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL", name))
+        if (!relationExists(connection, name))
             connection.run("CREATE TABLE " + name + " (" + columns.join(", ") + ')');
         for (const auto& [index, indexColumns] : indexes(table)) {
-            if (!exists(connection, "SELECT pg_catalog.to_regclass($1) IS NOT NULL",
-                        "orna." + index))
+            if (!relationExists(connection, "orna." + index))
                 connection.run("CREATE INDEX " + index + " ON " + name + " (" + indexColumns + ')');
         }
         createView(connection, table);
