@@ -7,9 +7,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
+# The build, the tests and the package: file and dpkg-dev for the package's library
+# dependencies; YAZ and Zebra for catalogue servers, zint and zbar for barcodes,
+# poppler for reading PDFs back, Qt's HTTP server and chromium for the web catalogue,
+# clang for the fuzzing harnesses.
 packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-charts-dev libsqlite3-dev pxlib-dev
-          fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev
-          desktop-file-utils sqlite3 postgresql libpq-dev pkg-config)
+          fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev file
+          desktop-file-utils sqlite3 postgresql libpq-dev pkg-config
+          libyaz-dev yaz idzebra-2.0 libidzebra-2.0-mod-grs-marc libzint-dev zbar-tools poppler-utils
+          qt6-httpserver-dev chromium clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()

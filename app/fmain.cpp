@@ -117,6 +117,10 @@ void Tmain::buildMenu() {
     N20 = addItem(N3, "N20", "Читатели");
     bar->addMenu(N3);
 
+    // Services beyond the registers: copy cataloguing, overdue books, labels.
+    ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    bar->addMenu(ServiceMenu);
+
     N4 = addMenu(this, "N4", "Настройки");
     N13 = addItem(N4, "N13", "Принтер");
     bar->addMenu(N4);

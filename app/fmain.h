@@ -33,7 +33,8 @@ public:
     QMenu* N3;   // "Отчеты"
     QAction* N19;
     QAction* N20;
-    QMenu* N4; // "Настройки"
+    QMenu* ServiceMenu; // "Сервис"
+    QMenu* N4;          // "Настройки"
     QAction* N13;
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
