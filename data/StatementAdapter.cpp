@@ -37,6 +37,13 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == '_' || c == '$';
 }
 
+// Characters of a parameter name as SQLite reads them: ASCII letters and
+// digits, '_', '$' and every character beyond ASCII (SQLite takes each byte
+// from 0x80 on as a character of a name).
+bool isParamChar(QChar c) {
+    return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
 // Characters of an unquoted path: up to blanks, brackets, commas and quotes.
 bool isPathChar(QChar c) {
     return !c.isSpace() && c != '(' && c != ')' && c != ',' && c != ';' && c != '\'' && c != '"';
@@ -80,8 +87,8 @@ class Scanner {
 public:
     Scanner(const QString& text, const QString& dataDirectory, Database* database,
             Target target = Target::Local)
-        : m_text(text), m_dataDirectory(normalized(dataDirectory)), m_database(database),
-          m_target(target) {}
+        : m_text(text.left(text.indexOf(QChar(0)))), m_dataDirectory(normalized(dataDirectory)),
+          m_database(database), m_target(target) {}
 
     void run();
 
@@ -107,7 +114,7 @@ private:
     void openBracket();
     void closeBracket();
 
-    const QString& m_text;
+    const QString m_text; // up to a NUL, where SQLite ends the statement
     QString m_dataDirectory;
     Database* m_database;
     Target m_target;
@@ -318,9 +325,9 @@ void Scanner::run() {
             else
                 significant();
             m_i = end + 1;
-        } else if (c == ':' && isWordChar(at(m_i + 1))) {
+        } else if (c == ':' && isParamChar(at(m_i + 1))) {
             qsizetype end = m_i + 1;
-            while (end < size && isWordChar(m_text[end]))
+            while (end < size && isParamChar(m_text[end]))
                 ++end;
             parameter(m_text.mid(m_i + 1, end - m_i - 1));
             significant();
