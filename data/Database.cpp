@@ -409,6 +409,8 @@ void Database::open() {
     }
     try {
         sqlite3_busy_timeout(d->db, d->busyTimeout);
+        sqlite3_limit(d->db, SQLITE_LIMIT_LENGTH,
+                      ForeignValueLimit); // foreign files are attached here
         execSql(d->db, "PRAGMA main.journal_mode=TRUNCATE");
         execSql(d->db, "PRAGMA main.synchronous=FULL");
         registerLike(d->db);
@@ -537,7 +539,7 @@ QString Database::acquireForeign(const QString& filePath) {
     const QString schema = QString("foreign%1").arg(++d->foreignCount);
     d->attachFile(file, schema);
     try {
-        const QString table = tableOfFile(d->db, schema, info.completeBaseName());
+        const QString table = tableOfFile(d->db, schema, file);
         Impl::Foreign entry{schema, quoteIdentifier(schema) + '.' + quoteIdentifier(table), 1};
         d->foreign.insert(file, entry);
         return entry.reference;

@@ -1,5 +1,7 @@
 #include "data/Sqlite.h"
 #include "data/DatabaseError.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <utility>
 
@@ -77,18 +79,65 @@ void Statement::finalize() {
     m_stmt = nullptr;
 }
 
-QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
-    Statement tables(
-        db, ("SELECT name FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type='table'")
+QString unreadableTable(const QString& file, const QString& reason) {
+    return QString("Не удалось прочитать таблицу «%1»: %2")
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
+bool prepares(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_OK;
+}
+
+namespace {
+
+QString columnText(sqlite3_stmt* statement, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+}
+
+// table_xinfo's hidden: 1 hidden column of a virtual table, 2 and 3 generated.
+void checkColumns(sqlite3* db, const QString& schema, const QString& table, const QString& file) {
+    Statement columns(
+        db, ("PRAGMA " + quoteIdentifier(schema) + ".table_xinfo(" + quoteIdentifier(table) + ')')
                 .toUtf8());
+    while (columns.step()) {
+        const int hidden = sqlite3_column_int(columns.get(), 6);
+        if (hidden == 2 || hidden == 3)
+            throw DatabaseError(
+                unreadableTable(file, QString("столбец %1 вычисляется, а не хранится")
+                                          .arg(columnText(columns.get(), 1))));
+        if (hidden != 0)
+            throw DatabaseError(unreadableTable(
+                file, QString("столбец %1 скрыт").arg(columnText(columns.get(), 1))));
+    }
+}
+
+} // namespace
+
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& file) {
+    Statement tables(db, ("SELECT name, sql FROM " + quoteIdentifier(schema) +
+                          ".sqlite_master WHERE type='table'")
+                             .toUtf8());
     QStringList names;
-    while (tables.step())
-        names << QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+    QStringList virtualTables;
+    while (tables.step()) {
+        names << columnText(tables.get(), 0);
+        if (columnText(tables.get(), 1).trimmed().startsWith("CREATE VIRTUAL", Qt::CaseInsensitive))
+            virtualTables << names.last();
+    }
+    const QString baseName = QFileInfo(file).completeBaseName();
+    QString found;
     for (const QString& name : names)
-        if (name.compare(fileBaseName, Qt::CaseInsensitive) == 0)
-            return name;
-    if (names.size() == 1)
-        return names.first();
-    throw DatabaseError("no such table: " + fileBaseName);
+        if (name.compare(baseName, Qt::CaseInsensitive) == 0)
+            found = name;
+    if (found.isEmpty() && names.size() == 1)
+        found = names.first();
+    if (found.isEmpty())
+        throw DatabaseError("no such table: " + baseName);
+    if (virtualTables.contains(found))
+        throw DatabaseError(unreadableTable(file, "таблица виртуальная"));
+    checkColumns(db, schema, found, file);
+    return found;
 }

@@ -14,9 +14,23 @@ void execSql(sqlite3* db, const QByteArray& sql);
 // Identifier in double quotes, for names the program itself composes.
 QString quoteIdentifier(const QString& name);
 
+// The most one value or row may hold on a connection that reads foreign
+// files: a small hostile file (a generated column, a default filling short
+// records) cannot make values of gigabytes there. SQLite then fails with
+// SQLITE_TOOBIG.
+const int ForeignValueLimit = 16 * 1024 * 1024;
+
 // The table of a table file of our own format open as schema: the one named
-// like the file (any case), else its only table; DatabaseError otherwise.
-QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName);
+// like the file (any case), else its only table. A virtual table and a table
+// with generated or hidden columns are refused: their values are not what
+// the file holds. DatabaseError naming the file otherwise.
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& file);
+
+// "Не удалось прочитать таблицу «FILE»: REASON", the error of a foreign table.
+QString unreadableTable(const QString& file, const QString& reason);
+
+// Whether the text prepares on the connection (a column it names exists).
+bool prepares(sqlite3* db, const QByteArray& sql);
 
 // A prepared statement, finalised with its owner.
 class Statement {

@@ -103,12 +103,25 @@ void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& 
     const auto closing = qScopeGuard([db] { sqlite3_close(db); });
     if (opened != SQLITE_OK)
         throwSqliteError(db);
-    QString sql = "SELECT * FROM " +
-                  quoteIdentifier(tableOfFile(db, "main", QFileInfo(path).completeBaseName()));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, ForeignValueLimit);
+    QString sql = "SELECT * FROM " + quoteIdentifier(tableOfFile(db, "main", path));
     if (!filter.trimmed().isEmpty())
         sql += " WHERE (" + filter + ')';
     Statement select(db, sql.toUtf8());
-    fetchResult(select.get(), result, false);
+    fetchOwnFormat(select.get(), result, false, path);
+}
+
+void fetchOwnFormat(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst,
+                    const QString& path) {
+    try {
+        fetchResult(statement, result, rowidFirst);
+    } catch (const DatabaseError& error) {
+        if (error.code() != SQLITE_TOOBIG)
+            throw;
+        result = Dataset::Result();
+        throw DatabaseError(unreadableTable(
+            path, QString("значение длиннее %1 МБ").arg(ForeignValueLimit / (1024 * 1024))));
+    }
 }
 
 } // namespace ForeignTable

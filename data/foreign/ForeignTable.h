@@ -2,6 +2,8 @@
 #include "data/Dataset.h"
 #include <QString>
 
+struct sqlite3_stmt;
+
 // Foreign tables a Table opens by full path: a Paradox table (.db that is
 // no SQLite file) or a dBase table (.dbf). Our own .db tables are SQLite
 // files and are attached instead (StatementAdapter).
@@ -24,5 +26,11 @@ CodePages read(const QString& path, const QString& codePage, Dataset::Result& re
 // the condition filter (empty: all) into the result, which stays read-only:
 // with the library's tables on a server it cannot be attached.
 void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& result);
+
+// Reads the rows of a statement over a table file of our own format, their
+// rowids first when rowidFirst; a value above ForeignValueLimit raises the
+// error naming the file.
+void fetchOwnFormat(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst,
+                    const QString& path);
 
 } // namespace ForeignTable
