@@ -162,6 +162,7 @@ void TKLAS::buildMiddlePanel() {
     TrV->setReadOnly(true);
     TrV->setAllColumnsShowFocus(true);
     TrV->setIndentation(19);
+    TrV->setNameRule(headingName);
 
     DBGrid1 = ::create<DBGrid>(Splitter1, "DBGrid1");
     DBGrid1->setReadOnly(true);

@@ -1,5 +1,6 @@
 #include "toolkit/TreeView.h"
 #include <QHeaderView>
+#include <QLineEdit>
 
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
@@ -146,6 +147,16 @@ void TreeView::setReadOnly(bool readOnly) {
 void TreeView::editNode(QTreeWidgetItem* node) {
     if (node && !m_readOnly)
         editItem(node);
+}
+
+void TreeView::setNameRule(std::function<QString(const QString&)> rule) {
+    m_nameRule = std::move(rule);
+}
+
+void TreeView::commitData(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_nameRule)
+        line->setText(m_nameRule(line->text()));
+    QTreeWidget::commitData(editor);
 }
 
 QTreeWidgetItem* TreeView::newNode(const QString& text) {
