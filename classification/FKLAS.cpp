@@ -2,6 +2,7 @@
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "data/Transaction.h"
+#include "text/TextFile.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
@@ -510,7 +511,6 @@ int TKLAS::depthOf(const QTreeWidgetItem* node) {
 }
 
 void TKLAS::storeInsertion(int position, int depth) {
-    TreeModified = true;
     const Headings before = headingsOf(*TrV);
     Headings after = before;
     after.insert(position, {depth, NewNodeName});
@@ -518,7 +518,6 @@ void TKLAS::storeInsertion(int position, int depth) {
 }
 
 void TKLAS::storeRemoval(int first, int last) {
-    TreeModified = true;
     const Headings before = headingsOf(*TrV);
     Headings after = before;
     after.remove(first, last - first + 1);
@@ -527,7 +526,8 @@ void TKLAS::storeRemoval(int first, int last) {
 
 // The renumbering and the file are stored together: a failure of either
 // leaves both, and the tree, as they were. Should the commit fail after the
-// file was replaced, the file is put back.
+// file was replaced, the file is put back. Only a stored edit marks the tree
+// modified: a refused one leaves nothing to write back.
 void TKLAS::storeStructuralEdit(const std::function<void()>& renumber, const Headings& before,
                                 const Headings& after) {
     Transaction transaction(DataM->Database1);
@@ -539,6 +539,7 @@ void TKLAS::storeStructuralEdit(const std::function<void()>& renumber, const Hea
         writeClassification(m_loadedFile, before);
         throw;
     }
+    TreeModified = true;
 }
 
 void TKLAS::BitBtn4Click() {
@@ -555,10 +556,26 @@ void TKLAS::BitBtn4Click() {
 void TKLAS::BitBtn1Click() {
     DataM->QLB->close();
     QK->close();
-    writeBackIfModified();
+    if (!writtenBackOrLeftUnsaved())
+        return;
     giveBackLock();
     close();
     TrV->setEnabled(false);
+}
+
+// A tree that cannot be written back (a folder that cannot be written) would
+// keep the window from ever closing: the user chooses between closing
+// without it and staying with it.
+bool TKLAS::writtenBackOrLeftUnsaved() {
+    try {
+        writeBackIfModified();
+    } catch (const FileError& error) {
+        if (!dialogs().confirm(error.message() +
+                               "\n\nИзменения классификации не сохранены. Закрыть без сохранения?"))
+            return false;
+        TreeModified = false;
+    }
+    return true;
 }
 
 void TKLAS::TrVChange() {

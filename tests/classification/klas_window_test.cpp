@@ -2,6 +2,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include <QAction>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -351,17 +352,57 @@ TEST_F(KlasTest, F9Closes) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(KlasTest, AFailedWriteOnClosingKeepsTheWindowOpen) {
+// A rename that cannot be written back on closing asks: No stays with the
+// tree, Yes closes without it.
+TEST_F(KlasTest, ARenameThatCannotBeWrittenOnClosingAsksWhetherToCloseWithoutIt) {
     const QString path = loadNew("tech.lbr", abcd);
     enterEditMode();
+    select(1);
     window->BitBtn5->click();
+    window->TrV->nodeAt(1)->setText(0, "Радио");
     // The file has become a folder: nothing can be renamed over it.
     QFile::remove(path);
     QDir().mkpath(path + "/inside");
+    const QString question = "Cannot create file " + path +
+                             "\n\nИзменения классификации не сохранены. Закрыть без сохранения?";
+    for (QAction* close : {static_cast<QAction*>(nullptr), popupItem("N3")}) {
+        shown.confirmAnswers.push_back(false);
+        close ? close->trigger() : window->BitBtn1->click();
+        EXPECT_EQ(shown.confirmations, QStringList{question});
+        EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->TrV->isEnabled());
+        EXPECT_EQ(window->TrV->nodeAt(1)->text(0), "Радио");
+        EXPECT_FALSE(window->QK->active());
+        shown.clearRecords();
+    }
+    shown.confirmAnswers.push_back(true);
     window->BitBtn1->click();
-    EXPECT_EQ(shown.errors, QStringList{"Cannot create file " + path});
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->QK->active());
+    EXPECT_EQ(shown.confirmations, QStringList{question});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->TrV->isEnabled());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(shown.errors.isEmpty());
+}
+
+// A structural edit the folder refuses leaves nothing to write back: the
+// window closes at once, with no further error.
+TEST_F(KlasTest, AStructuralEditThatWasRefusedLeavesNothingToWriteOnClosing) {
+    const QString path = loadNew("tech.lbr", abcd);
+    enterEditMode();
+    QFile::remove(path);
+    QDir().mkpath(path + "/inside");
+    for (const char* button : {"BitBtn9", "BitBtn7", "BitBtn6", "BitBtn8"}) {
+        select(0);
+        window->findChild<QPushButton*>(button)->click();
+        EXPECT_EQ(shown.errors, QStringList{"Cannot create file " + path}) << button;
+        EXPECT_FALSE(window->TreeModified) << button;
+        shown.clearRecords();
+    }
+    popupItem("N3")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
+    EXPECT_EQ(shown.confirmations.size(), 0);
 }
 
 } // namespace
