@@ -3,6 +3,8 @@
 #include <functional>
 
 // Tree of named nodes in one column, as the classification window uses it.
+// The column is as wide as its rows need and scrolls sideways; the current
+// node is kept in sight, and a node's whole name is its hint.
 // A node's absolute index is its place, from 0, in a depth-first pre-order
 // walk of the whole tree, expanded or not. Node names are edited in place
 // (a click on the selected node, F2, or editNode) unless the tree is
@@ -38,6 +40,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void editNode(QTreeWidgetItem* node); // opens in-place editing; nothing when read-only
     void setNameRule(std::function<QString(const QString&)> rule);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     bool editingNode() const { return state() == QAbstractItemView::EditingState; }
 
 signals:

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 
 namespace {
 
@@ -350,6 +353,58 @@ TEST_F(KlasTest, ASaveThatCannotBeWrittenChangesNothingElse) {
 TEST_F(KlasTest, F9Closes) {
     popupItem("N3")->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Headings deeper than the tree is wide: the column takes the width of its
+// longest row and scrolls sideways, the keyboard reaches every heading and
+// the current one is always in sight; the whole name shows as the hint.
+TEST_F(KlasTest, DeepHeadingsAreReachedByKeyboardAndScrolledIntoSight) {
+    WorkArea = {0, 0, 527, 776}; // the main window's work area at its least size
+    reopen(1);
+    QByteArray file;
+    const int depth = 30;
+    for (int level = 0; level < depth; ++level)
+        file += QByteArray(level, '\t') + "Heading at depth " + QByteArray::number(level) + "\r\n";
+    file += "Last root\r\n";
+    loadNew("deep.lbr", file);
+    enterEditMode();
+    window->BitBtn3->click(); // expand all
+    TreeView* tree = window->TrV;
+    QApplication::processEvents();
+    const QRect inSight = tree->viewport()->rect();
+    ASSERT_LT(inSight.width(), depth * tree->indentation());
+    for (int position = 1; position <= depth; ++position) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        ASSERT_EQ(tree->selected(), tree->nodeAt(position)) << position;
+        const QRect row = tree->visualItemRect(tree->selected());
+        EXPECT_TRUE(inSight.contains(row.topLeft())) << position;
+        EXPECT_LE(row.left() + tree->fontMetrics().horizontalAdvance(tree->selected()->text(0)),
+                  inSight.right() + 1)
+            << position;
+    }
+    EXPECT_EQ(tree->selected()->text(0), "Last root");
+    EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(tree->horizontalScrollBar()->isVisible());
+
+    // The assignment buttons and the edits act on the deep heading.
+    select(depth - 1);
+    addBooks({book(7, "Deep")});
+    window->SpinEdit3->setValue(7);
+    window->BitBtn2->click();
+    EXPECT_EQ(listedBooks(), QList<int>{7});
+
+    const QModelIndex deepest = tree->currentIndex();
+    EXPECT_EQ(tree->model()->data(deepest, Qt::ToolTipRole).toString(),
+              "Heading at depth " + QString::number(depth - 1));
+    window->BitBtn5->click();
+    auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(deepest));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("A much longer name of the deepest heading of all");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->model()->data(deepest, Qt::ToolTipRole).toString(),
+              "A much longer name of the deepest heading of all");
 }
 
 // A rename that cannot be written back on closing asks: No stays with the
