@@ -226,6 +226,8 @@ void TKLAS::buildBookPanel() {
     display(DBEdit6, "DBEdit6", "Numberg", "Выдача", 2, 1);
     for (int c = 0; c < 6; ++c)
         fields->setColumnStretch(c, 1);
+    // A taller panel grows below the fields, not between a caption and its field.
+    fields->setRowStretch(fields->rowCount(), 1);
     showBooksOf(DataSource1);
 
     gb1 = ::create<Panel>(KGroupBox2, "gb1");
@@ -239,6 +241,7 @@ void TKLAS::buildBookPanel() {
     buttons->setSpacing(2);
     for (QPushButton* button : {BitBtn2, BitBtn11, BitBtn10, BitBtn12})
         buttons->addWidget(button);
+    buttons->addStretch(1);
     gb1->hide();
 
     auto* layout = new QHBoxLayout(KGroupBox2);

@@ -2,9 +2,11 @@
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -405,6 +407,40 @@ TEST_F(KlasTest, DeepHeadingsAreReachedByKeyboardAndScrolledIntoSight) {
     QApplication::processEvents();
     EXPECT_EQ(tree->model()->data(deepest, Qt::ToolTipRole).toString(),
               "A much longer name of the deepest heading of all");
+}
+
+// However large the window, each caption of the book panel stays just above
+// its field, and the panel's rows and buttons stay together at its top.
+TEST_F(KlasTest, BookPanelKeepsEachCaptionNextToItsField) {
+    for (const TWorkArea area : {TWorkArea{0, 0, 527, 776}, TWorkArea{0, 0, 1150, 1900}}) {
+        WorkArea = area;
+        reopen(1);
+        QApplication::processEvents();
+        QWidget* panel = window->KGroupBox2;
+        int lowest = 0;
+        for (QLabel* caption : panel->findChildren<QLabel*>()) {
+            QWidget* field = caption->buddy();
+            if (!field)
+                continue;
+            SCOPED_TRACE(caption->text().toStdString() + " at " + std::to_string(area.Height));
+            const int gap = field->y() - (caption->y() + caption->height());
+            EXPECT_GE(gap, -1);
+            EXPECT_LE(gap, 4);
+            EXPECT_EQ(caption->x(), field->x());
+            EXPECT_LE(caption->height(), caption->sizeHint().height() + 2);
+            lowest = std::max(lowest, field->geometry().bottom());
+        }
+        EXPECT_GT(lowest, 0);
+        EXPECT_LT(lowest, 200) << area.Height;
+        // The assignment buttons stay together too.
+        loadNew("tech.lbr", abcd);
+        enterEditMode();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->gb1->isVisible());
+        EXPECT_LE(window->BitBtn12->geometry().bottom() - window->BitBtn2->y(),
+                  4 * window->BitBtn2->height() + 3 * 2 + 1)
+            << area.Height;
+    }
 }
 
 // A rename that cannot be written back on closing asks: No stays with the
