@@ -12,14 +12,6 @@ QString cannotRead(const QString& file, const QString& what) {
     return "Не удалось прочитать таблицу «" + QDir::toNativeSeparators(file) + "»: " + what;
 }
 
-} // namespace
-
-void throwDamaged(const QString& file, const QString& what) {
-    throw DatabaseError(cannotRead(file, what));
-}
-
-namespace {
-
 // What an SQLite result code says about a file being read.
 QString readingFault(int code) {
     switch (code) {
@@ -45,6 +37,10 @@ QString readingFault(int code) {
 }
 
 } // namespace
+
+void throwDamaged(const QString& file, const QString& what) {
+    throw DatabaseError(cannotRead(file, what));
+}
 
 void throwUnreadableOwnTable(const QString& file, const DatabaseError& error) {
     if (error.busy())

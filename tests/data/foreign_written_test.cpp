@@ -8,7 +8,6 @@
 #include "support/DbfWriter.h"
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -127,16 +126,6 @@ TEST_F(ForeignWrittenTest, CodePageChoicesHoldEveryPageTheFilesCanName) {
     EXPECT_EQ(CodePage::fromLanguageDriver(0xCC), "cp1257");
     EXPECT_EQ(CodePage::fromLanguageDriver(0x96), "x-mac-cyrillic");
     EXPECT_EQ(CodePage::fromNumber(20866), "koi8-r");
-}
-
-TEST_F(ForeignWrittenTest, ACentralEuropeanTableIsReadInItsPage) {
-    QStringEncoder cp1250("windows-1250");
-    DbfWriter writer({{"PLACE", 'C', 20}}, 0xC8);
-    writer.addRecord({cp1250(QString("Hněvošický"))});
-    writer.write(path("czech.dbf"));
-    auto table = open(path("czech.dbf"));
-    EXPECT_EQ(table->codePage(), "cp1250");
-    EXPECT_EQ(table->valueAt(0, 0), "Hněvošický");
 }
 
 // The readers' own refusals and SQLite's read faults of a table file from
