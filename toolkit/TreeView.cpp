@@ -175,8 +175,9 @@ void TreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     QTreeWidget::scrollTo(index, hint);
     if (!index.isValid())
         return;
-    const int start = visualRect(index).left() - indentation();
-    const int end = visualRect(index).left() + sizeHintForIndex(index).width();
+    const int left = visualRect(index).left();
+    const int start = left - indentation();
+    const int end = left + sizeHintForIndex(index).width();
     int shift = std::max(0, end - viewport()->width());
     if (start - shift < 0)
         shift = start;
