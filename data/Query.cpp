@@ -7,6 +7,7 @@
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
 #include "data/StatementCache.h"
+#include "data/foreign/ForeignFile.h"
 #include "data/foreign/ForeignTable.h"
 #include <QDir>
 #include <algorithm>
@@ -606,8 +607,8 @@ void Table::openResult() {
         return;
     }
     std::vector<ForeignLease> leases;
-    const QString reference = StatementAdapter::tableReference(
-        path ? t->name : db->dataDirectory() + '/' + t->name, *db, leases);
+    const QString name = path ? t->name : db->dataDirectory() + '/' + t->name;
+    const QString reference = StatementAdapter::tableReference(name, *db, leases);
     // A foreign table declared WITHOUT ROWID is read, not edited.
     const bool withRowid =
         leases.empty() || prepares(db->handle(), ("SELECT rowid FROM " + reference).toUtf8());
@@ -615,12 +616,16 @@ void Table::openResult() {
     if (t->filtered && !t->filter.trimmed().isEmpty())
         sql += " WHERE (" + t->filter + ')';
     Statement statement(db->handle(), sql.toUtf8());
-    if (leases.empty())
-        fetchResult(statement.get(), result(), true);
-    else
-        ForeignTable::fetchOwnFormat(
-            statement.get(), result(), withRowid,
-            db->resolvePath(path ? t->name : db->dataDirectory() + '/' + t->name));
+    try {
+        fetchResult(statement.get(), result(), withRowid);
+    } catch (const DatabaseError& error) {
+        // A damaged page of a table file from elsewhere, a value above the
+        // cap: the error names the file.
+        const QString file = db->resolvePath(name);
+        if (db->ownTable(file))
+            throw;
+        throwUnreadableOwnTable(file, error);
+    }
     result().leases = std::move(leases);
 }
 

@@ -79,11 +79,6 @@ void Statement::finalize() {
     m_stmt = nullptr;
 }
 
-QString unreadableTable(const QString& file, const QString& reason) {
-    return QString("Не удалось прочитать таблицу «%1»: %2")
-        .arg(QDir::toNativeSeparators(file), reason);
-}
-
 bool prepares(sqlite3* db, const QByteArray& sql) {
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
@@ -97,8 +92,8 @@ QString columnText(sqlite3_stmt* statement, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
 }
 
-// table_xinfo's hidden: 1 hidden column of a virtual table, 2 and 3 generated.
-void checkColumns(sqlite3* db, const QString& schema, const QString& table, const QString& file) {
+// table_xinfo's hidden: 1 a hidden column of a virtual table, 2 and 3 generated.
+void checkColumns(sqlite3* db, const QString& schema, const QString& table) {
     Statement columns(
         db, ("PRAGMA " + quoteIdentifier(schema) + ".table_xinfo(" + quoteIdentifier(table) + ')')
                 .toUtf8());
@@ -106,17 +101,27 @@ void checkColumns(sqlite3* db, const QString& schema, const QString& table, cons
         const int hidden = sqlite3_column_int(columns.get(), 6);
         if (hidden == 2 || hidden == 3)
             throw DatabaseError(
-                unreadableTable(file, QString("столбец %1 вычисляется, а не хранится")
-                                          .arg(columnText(columns.get(), 1))));
+                QString("столбец %1 вычисляется, а не хранится").arg(columnText(columns.get(), 1)));
         if (hidden != 0)
-            throw DatabaseError(unreadableTable(
-                file, QString("столбец %1 скрыт").arg(columnText(columns.get(), 1))));
+            throw DatabaseError(QString("столбец %1 скрыт").arg(columnText(columns.get(), 1)));
     }
+}
+
+QString namedTable(const QStringList& names, const QString& fileBaseName) {
+    for (const QString& name : names)
+        if (name.compare(fileBaseName, Qt::CaseInsensitive) == 0)
+            return name;
+    if (names.size() == 1)
+        return names.first();
+    if (names.isEmpty())
+        throw DatabaseError(QStringLiteral("в файле нет ни одной таблицы"));
+    throw DatabaseError("в файле нет таблицы «" + fileBaseName + "», а из его таблиц (" +
+                        names.join(", ") + ") не выбрать одну");
 }
 
 } // namespace
 
-QString tableOfFile(sqlite3* db, const QString& schema, const QString& file) {
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
     Statement tables(db, ("SELECT name, sql FROM " + quoteIdentifier(schema) +
                           ".sqlite_master WHERE type='table'")
                              .toUtf8());
@@ -127,17 +132,9 @@ QString tableOfFile(sqlite3* db, const QString& schema, const QString& file) {
         if (columnText(tables.get(), 1).trimmed().startsWith("CREATE VIRTUAL", Qt::CaseInsensitive))
             virtualTables << names.last();
     }
-    const QString baseName = QFileInfo(file).completeBaseName();
-    QString found;
-    for (const QString& name : names)
-        if (name.compare(baseName, Qt::CaseInsensitive) == 0)
-            found = name;
-    if (found.isEmpty() && names.size() == 1)
-        found = names.first();
-    if (found.isEmpty())
-        throw DatabaseError("no such table: " + baseName);
+    const QString found = namedTable(names, fileBaseName);
     if (virtualTables.contains(found))
-        throw DatabaseError(unreadableTable(file, "таблица виртуальная"));
-    checkColumns(db, schema, found, file);
+        throw DatabaseError(QStringLiteral("таблица виртуальная"));
+    checkColumns(db, schema, found);
     return found;
 }

@@ -21,13 +21,11 @@ QString quoteIdentifier(const QString& name);
 const int ForeignValueLimit = 16 * 1024 * 1024;
 
 // The table of a table file of our own format open as schema: the one named
-// like the file (any case), else its only table. A virtual table and a table
-// with generated or hidden columns are refused: their values are not what
-// the file holds. DatabaseError naming the file otherwise.
-QString tableOfFile(sqlite3* db, const QString& schema, const QString& file);
-
-// "Не удалось прочитать таблицу «FILE»: REASON", the error of a foreign table.
-QString unreadableTable(const QString& file, const QString& reason);
+// like the file (any case), else its only table; otherwise a DatabaseError
+// saying in Russian what the file lacks, for the caller to name the file. A
+// virtual table and a table with generated or hidden columns are refused
+// the same way: their values are not what the file holds.
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName);
 
 // Whether the text prepares on the connection (a column it names exists).
 bool prepares(sqlite3* db, const QByteArray& sql);

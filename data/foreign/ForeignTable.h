@@ -2,8 +2,6 @@
 #include "data/Dataset.h"
 #include <QString>
 
-struct sqlite3_stmt;
-
 // Foreign tables a Table opens by full path: a Paradox table (.db that is
 // no SQLite file) or a dBase table (.dbf). Our own .db tables are SQLite
 // files and are attached instead (StatementAdapter).
@@ -18,19 +16,14 @@ struct CodePages {
 
 // Reads every record of the file into the result, which stays read-only.
 // Texts are read in codePage, or with "" in the page the file names while it
-// fits its bytes, else in the one detected (CodePage::detect). Any fault of
-// the file raises DatabaseError naming it, and the result is left empty.
+// fits its bytes, else in the one detected (CodePage::detect). Logical
+// fields show as "Да" and "Нет". Any fault of the file raises DatabaseError
+// naming it, and the result is left empty.
 CodePages read(const QString& path, const QString& codePage, Dataset::Result& result);
 
 // Reads the rows of a table file of our own format (an SQLite .db) matching
 // the condition filter (empty: all) into the result, which stays read-only:
 // with the library's tables on a server it cannot be attached.
 void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& result);
-
-// Reads the rows of a statement over a table file of our own format, their
-// rowids first when rowidFirst; a value above ForeignValueLimit raises the
-// error naming the file.
-void fetchOwnFormat(sqlite3_stmt* statement, Dataset::Result& result, bool rowidFirst,
-                    const QString& path);
 
 } // namespace ForeignTable

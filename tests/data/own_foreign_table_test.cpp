@@ -105,7 +105,8 @@ TEST_F(OwnForeignTableTest, AVirtualTableIsRefused) {
 TEST_F(OwnForeignTableTest, AValueAboveTheLimitIsAnErrorNamingTheFile) {
     const QString file = make("BIG.db", {"CREATE TABLE BIG (A INTEGER, B BLOB)",
                                          "INSERT INTO BIG VALUES (1, zeroblob(17000000))"});
-    const QString expected = QString("Не удалось прочитать таблицу «%1»: значение длиннее 16 МБ")
+    const QString expected = QString("Не удалось прочитать таблицу «%1»: значение длиннее 16 МБ "
+                                     "(string or blob too big)")
                                  .arg(QDir::toNativeSeparators(file));
     EXPECT_EQ(errors(file), (QStringList{expected, expected}));
     const QString fits = make("FITS.db", {"CREATE TABLE FITS (A INTEGER, B BLOB)",
