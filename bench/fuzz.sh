@@ -30,9 +30,11 @@ fuzz_one() {
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/artifacts"
     cp "$build/fuzz/seeds/$name"/* "$work/corpus/"
-    (cd "$work" && QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$name" -fork=1 \
+    (cd "$work" && QT_QPA_PLATFORM=offscreen \
+        LSAN_OPTIONS="suppressions=$source/fuzz/lsan.supp:print_suppressions=0" \
+        "$build/fuzz/fuzz_$name" -fork=1 \
         -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" corpus \
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" "$work/corpus" \
         >"$work/log" 2>&1) || true
     local last runs cov
     last=$(grep -E '^#[0-9]+: cov:' "$work/log" | tail -1 || true)
