@@ -10,6 +10,7 @@
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
+#include "output/Labels.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -119,6 +120,7 @@ void Tmain::buildMenu() {
 
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    LabelsItem = addItem(ServiceMenu, "LabelsItem", "Этикетки");
     bar->addMenu(ServiceMenu);
 
     N4 = addMenu(this, "N4", "Настройки");
@@ -148,6 +150,7 @@ void Tmain::connectHandlers() {
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
+    onEvent(LabelsItem, &QAction::triggered, this, [this] { LabelsItemClick(); });
 }
 
 TWorkArea Tmain::workAreaBounds() const {
@@ -255,4 +258,10 @@ void Tmain::N6Click() {
     // The loop ends at once; the windows are destroyed after it, without closing one by one.
     if (dialogs().confirm("Хотите выйти?"))
         QCoreApplication::exit(0);
+}
+
+// From the menu there is no current record: the service list or a range, of
+// the kind chosen last.
+void Tmain::LabelsItemClick() {
+    LabelsForm->showFor(0, 0);
 }

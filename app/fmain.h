@@ -39,6 +39,8 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
+    QAction* LabelsItem; // "Сервис" → "Этикетки"
+
     void SaveWorkArea();
 
     void N7Click();
@@ -56,6 +58,7 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void LabelsItemClick();
 
 private:
     void buildClient();
