@@ -56,6 +56,28 @@ QSpinBox* createCount(QWidget* parent, const QString& name, int minimum, int max
     return box;
 }
 
+// The program's printer set to the sheet for as long as it lives: drawn from
+// the paper's corner (full page), the page and margins given back afterwards,
+// so the print dialog's lists print as before.
+class PrinterSheet {
+public:
+    explicit PrinterSheet(QPrinter& printer)
+        : m_printer(printer), m_layout(printer.pageLayout()), m_fullPage(printer.fullPage()) {
+        printer.setFullPage(true);
+    }
+    ~PrinterSheet() {
+        m_printer.setFullPage(m_fullPage);
+        m_printer.setPageLayout(m_layout);
+    }
+    PrinterSheet(const PrinterSheet&) = delete;
+    PrinterSheet& operator=(const PrinterSheet&) = delete;
+
+private:
+    QPrinter& m_printer;
+    QPageLayout m_layout;
+    bool m_fullPage;
+};
+
 } // namespace
 
 Labels::Labels(QWidget* parent) : Form(parent), m_records(new Query(this)) {
@@ -288,7 +310,8 @@ void Labels::SettingsChange() {
     rememberSettings();
     if (LibraryNameBox->text() != UserSettings::libraryName())
         UserSettings::setLibraryName(LibraryNameBox->text());
-    refreshPreview();
+    if (isVisible()) // drawn when shown, not at start-up
+        refreshPreview();
 }
 
 SheetLayout Labels::layout() const {
@@ -404,9 +427,8 @@ void Labels::PrintButtonClick() {
         return;
     }
     if (OutputChoice->itemIndex() == 1) {
-        QPrinter& device = ::printer().device();
-        device.setFullPage(true);
-        printer.print(device, labels, startIndex());
+        const PrinterSheet sheet(::printer().device());
+        printer.print(::printer().device(), labels, startIndex());
         StatusBar1->setPanelText(0, QString("Напечатано этикеток: %1").arg(labels.size()));
         return;
     }

@@ -141,9 +141,12 @@ TEST_P(LabelSheets, EveryLabelReadsBackInTheOrderAndPlaceOfTheSheet) {
     }
 }
 
+// Built before main(), when the test locale is not set yet: the presets are
+// not asked (their names use the locale), their number is given.
 std::vector<SheetCase> sheetCases() {
+    const int presets = 6;
     std::vector<SheetCase> cases;
-    for (int sheet = 0; sheet < int(sheetPresets().size()); ++sheet)
+    for (int sheet = 0; sheet < presets; ++sheet)
         for (Symbology symbology : {Symbology::Code128, Symbology::Ean13, Symbology::Qr})
             for (int kind : {1, 2})
                 cases.push_back({sheet, symbology, kind});
@@ -388,7 +391,12 @@ TEST_F(LabelTest, ThePrinterGetsTheSheetAtFullSize) {
     QPrinter& device = printer().device();
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(QDir::current().absoluteFilePath("printed.pdf"));
+    const QPageLayout before = device.pageLayout();
+    const bool fullPage = device.fullPage();
     window->PrintButton->click();
+    // The print dialog's lists print on the printer as they did.
+    EXPECT_TRUE(device.pageLayout().isEquivalentTo(before));
+    EXPECT_EQ(device.fullPage(), fullPage);
     device.setOutputFileName({});
     device.setOutputFormat(QPrinter::NativeFormat);
     window->OutputChoice->clickItem(0);
