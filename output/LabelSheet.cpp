@@ -132,7 +132,9 @@ LabelPrinter::Placed LabelPrinter::place(const QRectF& cell, const LabelContent&
     Placed placed;
     const QString name = ScanCode::symbologyName(m_symbology);
     if (label.data.isEmpty()) {
-        placed.refusal = QString("Номер %1 слишком длинный для %2").arg(label.number).arg(name);
+        placed.refusal = label.number < 0 ? QString("Номер %1 нельзя записать штрихкодом %2")
+                                          : QString("Номер %1 слишком длинный для %2");
+        placed.refusal = placed.refusal.arg(label.number).arg(name);
         return placed;
     }
     placed.symbol = encodeBarcode(m_symbology, label.data);

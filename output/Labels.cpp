@@ -261,15 +261,13 @@ int Labels::currentRecord() const {
     return m_currentKind == m_kind ? m_current : 0;
 }
 
-// Opened from a record, the window offers that record first; without one,
+// The choices stay from one showing to the next; without a current record
 // "Текущая запись" gives way to the service list.
 void Labels::FormActivate() {
     m_restoring = true;
     LibraryNameBox->setText(UserSettings::libraryName());
-    if (m_current <= 0 && SourceChoice->itemIndex() == 2)
+    if (currentRecord() <= 0 && SourceChoice->itemIndex() == 2)
         SourceChoice->setItemIndex(0);
-    if (m_current > 0)
-        SourceChoice->setItemIndex(2);
     m_restoring = false;
     SettingsChange();
 }

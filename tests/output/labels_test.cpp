@@ -262,9 +262,10 @@ TEST_F(LabelTest, TheServiceListOrTheCurrentRecordChooseTheRecords) {
     EXPECT_EQ(readBack(), (QStringList{"3", "8", ""})); // the books of the list, by number
 
     window->close();
-    window->showFor(1, 5); // from the book window standing on book 5
-    EXPECT_EQ(window->SourceChoice->itemIndex(), 2);
+    window->showFor(1, 5);                           // from the book window standing on book 5
+    EXPECT_EQ(window->SourceChoice->itemIndex(), 0); // as chosen before
     EXPECT_EQ(window->CurrentRecord->text(), "5");
+    window->SourceChoice->clickItem(2);
     EXPECT_EQ(readBack(), (QStringList{"5", "", ""}));
 }
 
@@ -301,6 +302,9 @@ TEST(LabelRefusals, ANumberTooLongForTheSymbologyIsRefusedNamingIt) {
     const LabelContent card = readerCard(Symbology::Ean13, 100000000000LL, "", "", "", "");
     EXPECT_EQ(LabelPrinter(sheet, Symbology::Ean13).refusal({card}),
               "Номер 100000000000 слишком длинный для EAN-13");
+    EXPECT_EQ(LabelPrinter(sheet, Symbology::Code128)
+                  .refusal({bookLabel(Symbology::Code128, -5, "", "", "")}),
+              "Номер -5 нельзя записать штрихкодом Code 128");
     EXPECT_TRUE(LabelPrinter(sheet, Symbology::Ean13)
                     .refusal({readerCard(Symbology::Ean13, 99999999999LL, "", "", "", "")})
                     .isEmpty());
