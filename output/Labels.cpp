@@ -27,6 +27,8 @@ const QString PdfFileName = QStringLiteral("labels.pdf");
 const int PdfResolution = 1200;
 const int PreviewHeight = 520;
 const QString CustomSheet = QStringLiteral("Свой макет");
+// About 4,200 sheets of 3 × 8: more in one go would hold the window for minutes.
+const int MaxLabels = 100000;
 
 // The records a kind of label is printed for.
 struct RecordKind {
@@ -199,7 +201,7 @@ void Labels::connectHandlers() {
     onEvent(FromNumber, &SpinEdit::changed, this, change);
     onEvent(ToNumber, &SpinEdit::changed, this, change);
     onEvent(SymbologyBox, &QComboBox::currentIndexChanged, this, change);
-    onEvent(LibraryNameBox, &QLineEdit::textEdited, this, change);
+    onEvent(LibraryNameBox, &QLineEdit::textEdited, this, [this] { LibraryNameBoxChange(); });
     for (QSpinBox* box : {CopiesBox, ColumnsBox, RowsBox, StartBox})
         onEvent(box, &QSpinBox::valueChanged, this, change);
     for (QDoubleSpinBox* box :
@@ -306,10 +308,14 @@ void Labels::SettingsChange() {
     CurrentRecord->setText(currentRecord() > 0 ? QString::number(currentRecord()) : "нет");
     StartBox->setMaximum(std::max(1, layout().perPage()));
     rememberSettings();
-    if (LibraryNameBox->text() != UserSettings::libraryName())
-        UserSettings::setLibraryName(LibraryNameBox->text());
     if (isVisible()) // drawn when shown, not at start-up
         refreshPreview();
+}
+
+// The library's name is shared with the other windows that print it.
+void Labels::LibraryNameBoxChange() {
+    UserSettings::setLibraryName(LibraryNameBox->text());
+    SettingsChange();
 }
 
 SheetLayout Labels::layout() const {
@@ -414,9 +420,15 @@ void Labels::refreshPreview() {
 // printer at 100 %, through the same drawing; nothing is written when a
 // record cannot be labelled.
 void Labels::PrintButtonClick() {
-    const QList<LabelContent> labels = chosenLabels();
+    const QList<LabelContent> labels = chosenLabels(MaxLabels + 1);
     if (labels.isEmpty()) {
         dialogs().message("Нет записей для печати: выбранные записи не найдены");
+        return;
+    }
+    if (labels.size() > MaxLabels) {
+        dialogs().message(QString("Слишком много этикеток: за один раз не больше %1. Выберите "
+                                  "меньше записей или меньше этикеток на запись.")
+                              .arg(MaxLabels));
         return;
     }
     const LabelPrinter printer(layout(), symbology());

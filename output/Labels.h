@@ -61,6 +61,7 @@ public:
     void CloseButtonClick();
     void SheetBoxChange();
     void SettingsChange();
+    void LibraryNameBoxChange();
 
     // The layout as the controls stand.
     SheetLayout layout() const;

@@ -294,6 +294,21 @@ TEST_F(LabelTest, NothingChosenOrALabelThatCannotBePrintedWritesNothing) {
     EXPECT_EQ(window->StatusBar1->panelText(0), script->messages[0]);
 }
 
+TEST_F(LabelTest, MoreLabelsThanOnePrintHoldsAreRefusedBeforeAnythingIsDrawn) {
+    QList<BookRow> books(1011);
+    for (int i = 0; i < books.size(); ++i)
+        books[i].number = i + 1;
+    addBooks(books);
+    chooseRange(1, 1, 1011);
+    choose(0, Symbology::Code128, 99); // 100,089 labels
+    window->PrintButton->click();
+    EXPECT_EQ(script->messages,
+              QStringList{"Слишком много этикеток: за один раз не больше 100000. Выберите "
+                          "меньше записей или меньше этикеток на запись."});
+    EXPECT_FALSE(QFile::exists("labels.pdf"));
+    window->CopiesBox->setValue(1);
+}
+
 TEST(LabelRefusals, ANumberTooLongForTheSymbologyIsRefusedNamingIt) {
     const SheetLayout sheet = sheetPresets()[0];
     const LabelContent book = bookLabel(Symbology::Ean13, 1000000000000LL, "", "", "");
@@ -311,7 +326,13 @@ TEST(LabelRefusals, ANumberTooLongForTheSymbologyIsRefusedNamingIt) {
 }
 
 TEST_F(LabelTest, TheLayoutSymbologyAndOutputAreRememberedAndThePreviewFollowsThem) {
+    // The library's name is the shared setting: the window shows it and leaves it be.
+    UserSettings::setLibraryName("Заводская библиотека");
+    window = std::make_unique<Labels>();
+    LabelsForm = window.get();
     window->showFor(1, 0);
+    EXPECT_EQ(window->LibraryNameBox->text(), "Заводская библиотека");
+    EXPECT_EQ(UserSettings::libraryName(), "Заводская библиотека");
     window->SheetBox->setCurrentIndex(window->SheetBox->count() - 1);
     window->ColumnsBox->setValue(2);
     window->RowsBox->setValue(3);
