@@ -309,6 +309,19 @@ TEST_F(LabelTest, MoreLabelsThanOnePrintHoldsAreRefusedBeforeAnythingIsDrawn) {
     window->CopiesBox->setValue(1);
 }
 
+TEST(LabelRefusals, ALayoutOffThePageOrWithoutLabelsIsRefused) {
+    SheetLayout sheet = centredSheet(3, 8, 70, 37);
+    sheet.gapX = 1; // three labels and two gaps are wider than the page
+    EXPECT_EQ(sheet.fault(), "Этикетки не помещаются на лист 210 × 297 мм");
+    EXPECT_EQ(LabelPrinter(sheet, Symbology::Code128).refusal({}), sheet.fault());
+    sheet = centredSheet(3, 8, 70, 37);
+    sheet.top = -1;
+    EXPECT_FALSE(sheet.fault().isEmpty());
+    sheet = centredSheet(3, 8, 70, 0);
+    EXPECT_EQ(sheet.fault(),
+              "В макете должны быть хотя бы одна колонка и один ряд этикеток ненулевого размера");
+}
+
 TEST(LabelRefusals, ANumberTooLongForTheSymbologyIsRefusedNamingIt) {
     const SheetLayout sheet = sheetPresets()[0];
     const LabelContent book = bookLabel(Symbology::Ean13, 1000000000000LL, "", "", "");
