@@ -33,8 +33,9 @@ public:
     QMenu* N3;   // "Отчеты"
     QAction* N19;
     QAction* N20;
-    QMenu* ServiceMenu; // "Сервис"
-    QMenu* N4;          // "Настройки"
+    QMenu* ServiceMenu;   // "Сервис"
+    QAction* DebtorsItem; // "Задолжники"
+    QMenu* N4;            // "Настройки"
     QAction* N13;
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
@@ -56,6 +57,7 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void DebtorsItemClick();
 
 private:
     void buildClient();

@@ -1,5 +1,6 @@
 #include "output/pr1.h"
 #include "data/DAT.h"
+#include "output/ListHeading.h"
 #include "text/LineFile.h"
 #include "text/TextFile.h"
 #include "text/opstring.h"
@@ -18,7 +19,6 @@ TFPRN* FPRN = nullptr;
 namespace {
 
 const QString PrintFileName = QStringLiteral("text");
-const int TitleWidth = 85;
 const int RuleLength = 84;
 const int FontPixels = 13;
 
@@ -45,12 +45,7 @@ QFont dialogFont() {
 
 // The four lines every list begins with.
 void writeHeading(LineWriter& out, const QString& title, const QStringList& header) {
-    out.writeLine(Center(title, TitleWidth));
-    out.writeLine(Replicate('_', RuleLength));
-    for (const QString& piece : header)
-        out.write(piece);
-    out.endLine();
-    out.writeLine(Replicate('~', RuleLength));
+    writeListHeading(out, {title}, header, RuleLength);
 }
 
 // The books or the readers of the service list: one layout, other columns.
