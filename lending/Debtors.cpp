@@ -62,9 +62,16 @@ int listWidth() {
     return width;
 }
 
+// A text on one line: a line break inside a field would break the columns.
 QString cellText(const OverdueLoan& loan, int column) {
     const QVariant value = OverdueLoansModel::value(loan, column);
-    return value.typeId() == QMetaType::QDate ? shortDate(value.toDate()) : value.toString();
+    if (value.typeId() == QMetaType::QDate)
+        return shortDate(value.toDate());
+    QString text = value.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
 }
 
 // The pieces of one line: the cells in their widths with a bar between two.
