@@ -143,6 +143,9 @@ Debtors::Debtors(QWidget* parent) : Form(parent), m_model(new OverdueLoansModel(
     DebtorsGrid->horizontalHeader()->setSortIndicator(OverdueLoansModel::DaysOverdue,
                                                       Qt::DescendingOrder);
     DebtorsGrid->setSortingEnabled(true);
+    const int widths[] = {55, 60, 190, 110, 110, 55, 60, 220, 80, 60, 70};
+    for (int column = 0; column < OverdueLoansModel::ColumnCount; ++column)
+        DebtorsGrid->setColumnWidth(column, widths[column]);
 
     buildButtons();
     StatusBar1 = ::create<StatusBar>(this, "StatusBar1");

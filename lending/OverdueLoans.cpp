@@ -127,6 +127,9 @@ QVariant OverdueLoansModel::data(const QModelIndex& index, int role) const {
         return {};
     const QVariant cell = value(m_loans[index.row()], index.column());
     if (role == Qt::DisplayRole) {
+        // Numbers without the locale's group separator: "1205", as it is typed at the desk.
+        if (cell.typeId() == QMetaType::Int)
+            return QString::number(cell.toInt());
         if (cell.typeId() == QMetaType::QDate)
             return shortDate(cell.toDate());
         return cell;

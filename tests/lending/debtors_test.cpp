@@ -192,6 +192,17 @@ TEST_F(DebtorsTest, ListsOpenLoansPastThePeriodMostOverdueFirst) {
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
+TEST_F(DebtorsTest, NumbersStandWithoutGroupSeparators) {
+    addReaders({reader(1205, "Фёдоров Фёдор", "Т-1205", "Цех 3", "Токарь")});
+    addBooks({book(4321, "Азбука", "Толстой Л.Н.", "К-4321", 1207)});
+    addLoans({loan(1207, 4321, 1205, daysAgo(1031))});
+    showList();
+    EXPECT_EQ(cell(0, OverdueLoansModel::Reader), "1205");
+    EXPECT_EQ(cell(0, OverdueLoansModel::Book), "4321");
+    EXPECT_EQ(cell(0, OverdueLoansModel::DaysOnLoan), "1031");
+    EXPECT_EQ(cell(0, OverdueLoansModel::DaysOverdue), "1001");
+}
+
 TEST_F(DebtorsTest, LongerPeriodLeavesFewerAndIsRemembered) {
     window->PeriodBox->setText("44");
     showList();
