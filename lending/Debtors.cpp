@@ -4,7 +4,7 @@
 #include "lending/OverdueLoans.h"
 #include "output/CsvFile.h"
 #include "output/Letters.h"
-#include "output/ListHeading.h"
+#include "output/ListText.h"
 #include "text/LineFile.h"
 #include "text/opstring.h"
 #include "toolkit/Controls.h"
@@ -62,16 +62,12 @@ int listWidth() {
     return width;
 }
 
-// A text on one line: a line break inside a field would break the columns.
+// A cell's text on one line, as the print dialog's lists write it.
 QString cellText(const OverdueLoan& loan, int column) {
     const QVariant value = OverdueLoansModel::value(loan, column);
     if (value.typeId() == QMetaType::QDate)
         return shortDate(value.toDate());
-    QString text = value.toString();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return text;
+    return oneLine(value.toString());
 }
 
 // The pieces of one line: the cells in their widths with a bar between two.
@@ -83,7 +79,7 @@ QStringList linePieces(const QStringList& cells, bool header) {
         if (column.number && !header)
             piece += PadLeft(cells[i], column.width);
         else
-            piece += PadRight(cells[i].left(column.width), column.width);
+            piece += PadRight(cutToWidth(cells[i], column.width), column.width);
         pieces.append(piece);
     }
     return pieces;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QStringList>
 
 class LineWriter;
@@ -8,3 +9,8 @@ class LineWriter;
 // (its pieces one after another), a rule of tildes.
 void writeListHeading(LineWriter& out, const QStringList& titles, const QStringList& header,
                       int ruleLength);
+
+// A field's text on one line: each run of line breaks and tabs in it (a
+// title or a memo stored with them) is one blank, so that every row of a
+// list is one line ended by CR LF.
+QString oneLine(QString text);
