@@ -95,7 +95,7 @@ const Figures& figures() {
 
 const bool registered = addMeasurement({"debtors list of 10000 overdue loans among 200000", 1.5,
                                         [] { return figures().window / figures().sqlite; }}) &&
-                        addMeasurement({"reminder letters to 10000 readers in one PDF", 10,
+                        addMeasurement({"debtors reminder letters to 10000 readers in one PDF", 10,
                                         [] { return figures().letters; }, "s"});
 
 } // namespace
