@@ -33,12 +33,14 @@ public:
     QMenu* N3;   // "Отчеты"
     QAction* N19;
     QAction* N20;
-    QMenu* ServiceMenu;   // "Сервис"
-    QAction* DebtorsItem; // "Задолжники"
-    QMenu* N4;            // "Настройки"
+    QMenu* ServiceMenu; // "Сервис"
+    QMenu* N4;          // "Настройки"
     QAction* N13;
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
+
+    // Items of "Сервис".
+    QAction* DebtorsItem; // "Задолжники"
 
     void SaveWorkArea();
 
