@@ -139,7 +139,7 @@ void letterHead(Pages& pages, const QString& library, const QDate& date) {
 
 QList<double> bookColumns(double width) {
     // №, code, title, authors, issue date, days
-    const QList<double> share{0.09, 0.11, 0.34, 0.22, 0.14, 0.10};
+    const QList<double> share{0.08, 0.10, 0.32, 0.22, 0.13, 0.15};
     QList<double> widths;
     for (double part : share)
         widths.append(width * part);
