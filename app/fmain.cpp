@@ -7,6 +7,7 @@
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "import/inputf.h"
+#include "lending/Debtors.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
@@ -121,6 +122,7 @@ void Tmain::buildMenu() {
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
     LabelsItem = addItem(ServiceMenu, "LabelsItem", "Этикетки");
+    DebtorsItem = addItem(ServiceMenu, "DebtorsItem", "Задолжники");
     bar->addMenu(ServiceMenu);
 
     N4 = addMenu(this, "N4", "Настройки");
@@ -151,6 +153,7 @@ void Tmain::connectHandlers() {
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
     onEvent(LabelsItem, &QAction::triggered, this, [this] { LabelsItemClick(); });
+    onEvent(DebtorsItem, &QAction::triggered, this, [this] { DebtorsItemClick(); });
 }
 
 TWorkArea Tmain::workAreaBounds() const {
@@ -264,4 +267,12 @@ void Tmain::N6Click() {
 // the kind chosen last.
 void Tmain::LabelsItemClick() {
     LabelsForm->showFor(0, 0);
+}
+
+// Created on first use and placed over the work area, as the desk is.
+void Tmain::DebtorsItemClick() {
+    if (!debtors)
+        CreateForm(debtors);
+    placeOnWorkArea(*debtors);
+    dialogs().showModal(*debtors);
 }

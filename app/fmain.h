@@ -39,7 +39,9 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
-    QAction* LabelsItem; // "Сервис" → "Этикетки"
+    // Items of "Сервис".
+    QAction* LabelsItem;  // "Этикетки"
+    QAction* DebtorsItem; // "Задолжники"
 
     void SaveWorkArea();
 
@@ -59,6 +61,7 @@ public:
     void N5Click();
     void N6Click();
     void LabelsItemClick();
+    void DebtorsItemClick();
 
 private:
     void buildClient();
