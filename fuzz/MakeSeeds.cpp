@@ -75,6 +75,20 @@ void dbaseSeeds() {
     table[0] = char(0x83);
     table[32 + 11] = 'M';
     put("dbf", "fault-memo-block-overflow", joinTableAndMemo(table, QByteArray(1024, '\0')));
+
+    // A table whose only field holds Visual FoxPro's null flags, no column
+    // of the user's: its rows are rows of no columns.
+    QByteArray flags(32, '\0');
+    flags[0] = 0x03;
+    flags[4] = 2;  // records
+    flags[8] = 65; // header length
+    flags[10] = 2; // record length: the deletion mark and the flags
+    QByteArray field("_NULLFLAGS", 10);
+    field.resize(32, '\0');
+    field[11] = '0';
+    field[16] = 1;
+    put("dbf", "fault-no-columns",
+        joinTableAndMemo(flags + field + "\x0D" + QByteArray(" \0 \0\x1A", 5), {}));
 }
 
 QByteArray paradox(const std::vector<ParadoxField>& fields,
@@ -133,6 +147,8 @@ void paradoxSeeds() {
     put("paradox", "fault-blank-long",
         joinTableAndMemo(paradox({{"L", pxfLong, 4}, {"A", pxfAutoInc, 4}}, {blank4 + blank4}),
                          {}));
+    put("paradox", "fault-timestamp-out-of-range",
+        joinTableAndMemo(paradox({{"T", pxfTimestamp, 8}}, {paradoxDouble(3.6838e279)}), {}));
     put("paradox", "fault-bcd-decimals",
         joinTableAndMemo(paradox({{"B", pxfBCD, 17, 2}}, {bcd1234()}), {}));
     put("paradox", "fault-bcd-17-decimals",

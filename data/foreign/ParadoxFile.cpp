@@ -16,6 +16,8 @@ namespace {
 // Days of pxlib's dates count from 1 January of the year 1.
 const qint64 JulianDayOfYearOne = 1721425;
 const qint64 MillisecondsPerDay = 86400000;
+// The end of 9999-12-31: a timestamp beyond it is no time (nor a whole number).
+const double LastTimestamp = 3652059.0 * MillisecondsPerDay;
 
 void reportPxError(pxdoc_t*, int type, const char* message, void* data) {
     if (type != PX_Warning)
@@ -324,7 +326,8 @@ void ParadoxFile::readValue(size_t column, char* at, RawValue& value) {
         return;
     case pxfTimestamp: {
         double milliseconds = 0;
-        if (PX_get_data_double(m_px.doc, at, 8, &milliseconds) > 0 && milliseconds > 0) {
+        if (PX_get_data_double(m_px.doc, at, 8, &milliseconds) > 0 && milliseconds > 0 &&
+            milliseconds < LastTimestamp) {
             const qint64 total = qint64(milliseconds);
             const QDate date =
                 QDate::fromJulianDay(total / MillisecondsPerDay + JulianDayOfYearOne);

@@ -71,6 +71,11 @@ TEST_F(ParadoxValuesTest, EveryNumericKindReadsItsValueAndItsBlank) {
         {"date", {"N", pxfDate, 4}, paradoxLong(730120), QVariant(QDate(2000, 1, 1))},
         {"blank date", {"N", pxfDate, 4}, blank4, QVariant()},
         {"blank time", {"N", pxfTime, 4}, blank4, QVariant()},
+        {"blank timestamp", {"N", pxfTimestamp, 8}, blank8, QVariant()},
+        {"timestamp past the year 9999",
+         {"N", pxfTimestamp, 8},
+         paradoxDouble(3.6838e279),
+         QVariant()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
