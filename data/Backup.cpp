@@ -19,6 +19,7 @@
 namespace {
 
 const QString filesTable = "ORNA_FILES";
+const int SqliteLengthLimit = 1000000000; // SQLite's own default
 const QStringList userFolders = {"clas", "rep"};
 
 QString native(const QString& path) {
@@ -131,8 +132,9 @@ void copyUserFiles(sqlite3* db, const QString& startFolder, const QString& schem
             const QByteArray data = file.readAll();
             insert.reset();
             insert.bindText(1, start.relativeFilePath(path));
-            sqlite3_bind_blob(insert.get(), 2, data.constData(), int(data.size()),
-                              SQLITE_TRANSIENT);
+            if (sqlite3_bind_blob64(insert.get(), 2, data.constData(), sqlite3_uint64(data.size()),
+                                    SQLITE_TRANSIENT) != SQLITE_OK)
+                throwSqliteError(db); // never a file stored empty
             insert.step();
         }
     }
@@ -483,6 +485,9 @@ void backupLibrary(const QString& startFolder, const QString& snapshotFile) {
     library.open();
     sqlite3* db = library.handle();
     sqlite3_busy_timeout(db, 10000);
+    // The snapshot holds whole files of any size; this connection reads no
+    // foreign file, so SQLite's own limit replaces the cap for those.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, SqliteLengthLimit);
     execSql(db, "ATTACH DATABASE ':memory:' AS snapshot");
     // The write locks of all eight files at once: another program's commit is
     // either wholly before the snapshot or wholly after it.

@@ -173,6 +173,16 @@ TEST_F(Backup, RestoreReproducesEveryRowAndFile) {
     EXPECT_FALSE(QFileInfo::exists(target.path() + "/dat.restoring"));
 }
 
+// Files are kept whole whatever their size, above the cap on foreign values too.
+TEST_F(Backup, ALargeFileIsBackedUpAndRestoredWhole) {
+    const QByteArray large(17 * 1024 * 1024, 'x');
+    writeFile(library.folder() + "/clas/large.lbr", large);
+    backupLibrary(library.folder(), snapshot);
+    QTemporaryDir target;
+    restoreLibrary(snapshot, target.path(), false);
+    EXPECT_EQ(readAll(target.path() + "/clas/large.lbr"), large);
+}
+
 TEST_F(Backup, RestoreReplacesALibraryWithBooksOnlyWhenForced) {
     backupLibrary(library.folder(), snapshot);
     QTemporaryDir target;
