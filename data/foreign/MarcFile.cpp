@@ -1,0 +1,364 @@
+#include "data/foreign/MarcFile.h"
+#include "data/DatabaseError.h"
+#include "data/foreign/ForeignFile.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <algorithm>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <map>
+#include <memory>
+#include <yaz/marcdisp.h>
+#include <yaz/wrbuf.h>
+#include <yaz/yaz-iconv.h>
+
+namespace {
+
+const char RecordEnd = 0x1D;
+const char FieldEnd = 0x1E;
+const char SubfieldMark = 0x1F;
+const int LeaderLength = 24;
+
+const QStringList Suffixes{"mrc", "iso", "marc", "xml"};
+
+bool digits(const char* at, int count) {
+    return std::all_of(at, at + count, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(const char* at, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value * 10 + (at[i] - '0');
+    return value;
+}
+
+// A leader as ISO 2709 gives it: record length and base address in digits,
+// indicator and subfield-code counts of 2.
+bool looksLikeLeader(const char* at, qsizetype size) {
+    return size >= LeaderLength && digits(at, 5) && at[10] == '2' && at[11] == '2' &&
+           digits(at + 12, 5);
+}
+
+// The labels the window shows and the names YAZ's converter knows them by.
+QByteArray yazName(const QString& label) {
+    static const QHash<QString, QByteArray> names{
+        {"marc-8", "marc8"}, {"iso5426", "iso5426"}, {"iso6937", "iso6937"}, {"utf-8", "utf8"}};
+    return names.value(label, label.toLatin1());
+}
+
+struct Converter {
+    yaz_iconv_t cd = nullptr;
+    QString label;
+    ~Converter() {
+        if (cd)
+            yaz_iconv_close(cd);
+    }
+    void set(const QString& wanted) {
+        if (cd && label == wanted)
+            return;
+        if (cd)
+            yaz_iconv_close(cd);
+        cd = yaz_iconv_open("utf8", yazName(wanted).constData());
+        if (!cd)
+            throw DatabaseError("Unknown code page: " + wanted);
+        label = wanted;
+    }
+};
+
+// One record's fields, tag+subfield to its values in order.
+using Fields = std::map<QString, QStringList>;
+
+// Converters of MARC-8 and ISO 5426 give a letter and its accent apart.
+QString composed(const QString& text) {
+    const bool combining =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; });
+    return combining ? text.normalized(QString::NormalizationForm_C) : text;
+}
+
+// Turns what YAZ wrote as MARC-in-JSON into the record's fields.
+void collectJson(const QByteArray& json, Fields& fields) {
+    const QJsonObject record = QJsonDocument::fromJson(json).object();
+    for (const QJsonValue& entry : record.value("fields").toArray()) {
+        const QJsonObject field = entry.toObject();
+        for (auto it = field.begin(); it != field.end(); ++it) {
+            if (it.value().isString()) {
+                fields[it.key()] << composed(it.value().toString());
+                continue;
+            }
+            for (const QJsonValue& sub : it.value().toObject().value("subfields").toArray()) {
+                const QJsonObject subfield = sub.toObject();
+                for (auto s = subfield.begin(); s != subfield.end(); ++s)
+                    fields[it.key() + s.key()] << composed(s.value().toString());
+            }
+        }
+    }
+}
+
+// The file's records gathered into the table, columns in tag order.
+class Collector {
+public:
+    void add(Fields&& fields) { m_records.push_back(std::move(fields)); }
+    void finish(MarcFile::Records& out) {
+        std::map<QString, int> columns;
+        for (const Fields& record : m_records)
+            for (const auto& [key, values] : record)
+                columns.emplace(key, 0);
+        int index = 0;
+        for (auto& [key, position] : columns) {
+            position = index++;
+            out.columns << key;
+        }
+        out.rows.reserve(m_records.size());
+        for (const Fields& record : m_records) {
+            QStringList row(out.columns.size());
+            for (const auto& [key, values] : record)
+                row[columns[key]] = values.join("; ");
+            out.rows.push_back(std::move(row));
+        }
+    }
+
+private:
+    std::vector<Fields> m_records;
+};
+
+class MarcReader {
+public:
+    explicit MarcReader(const QString& file) : m_file(file), m_marc(yaz_marc_create()) {
+        m_json = wrbuf_alloc();
+    }
+    ~MarcReader() {
+        wrbuf_destroy(m_json);
+        yaz_marc_destroy(m_marc);
+    }
+    MarcFile::Records readIso2709(const QByteArray& data, const QString& characterSet);
+    MarcFile::Records readXml(const QByteArray& data, const QString& characterSet);
+
+private:
+    struct Raw {
+        const char* at;
+        int length;
+        QByteArray tags; // three bytes per field
+        QByteArray unimarcSets;
+    };
+    [[noreturn]] void damaged(int record, const QString& what) const {
+        throwDamaged(m_file, QString("запись %1: %2").arg(record).arg(what));
+    }
+    Raw check(const char* at, qsizetype left, int record) const;
+    QString declaredSet(const Raw& raw) const;
+    Fields fieldsOfCurrent(int record);
+
+    QString m_file;
+    yaz_marc_t m_marc;
+    WRBUF m_json;
+    Converter m_converter;
+    MarcFile::Format m_format = MarcFile::Format::Marc21;
+};
+
+// Checks a record's structure as its leader and directory give it, so that a
+// lying leader, a cut record or a damaged directory is told and not guessed at.
+MarcReader::Raw MarcReader::check(const char* at, qsizetype left, int record) const {
+    if (!looksLikeLeader(at, left)) {
+        if (record == 1)
+            throwDamaged(m_file, "файл не в формате MARC");
+        damaged(record, left < LeaderLength ? "запись обрезана" : "маркер записи повреждён");
+    }
+    const int length = number(at, 5);
+    const int base = number(at + 12, 5);
+    if (length > left)
+        damaged(record, QString("запись обрезана: длина в маркере %1, в файле осталось %2 байт")
+                            .arg(length)
+                            .arg(left));
+    if (length <= LeaderLength || at[length - 1] != RecordEnd)
+        damaged(record,
+                QString("длина записи в маркере (%1) не совпадает с концом записи").arg(length));
+    if (base <= LeaderLength || base >= length || at[base - 1] != FieldEnd)
+        damaged(record, "справочник записи повреждён");
+    const int lengthDigits = digits(at + 20, 1) && at[20] != '0' ? at[20] - '0' : 4;
+    const int startDigits = digits(at + 21, 1) && at[21] != '0' ? at[21] - '0' : 5;
+    const int entry = 3 + lengthDigits + startDigits;
+    const int directory = base - 1 - LeaderLength;
+    if (directory % entry != 0)
+        damaged(record, "справочник записи повреждён");
+    Raw raw{at, length, {}, {}};
+    for (int e = 0; e < directory / entry; ++e) {
+        const char* item = at + LeaderLength + e * entry;
+        if (!digits(item + 3, lengthDigits + startDigits))
+            damaged(record, "справочник записи повреждён");
+        const int size = number(item + 3, lengthDigits);
+        const int start = number(item + 3 + lengthDigits, startDigits);
+        if (size < 1 || base + start + size > length - 1 || at[base + start + size - 1] != FieldEnd)
+            damaged(record,
+                    QString("поле %1 выходит за пределы записи").arg(QString::fromLatin1(item, 3)));
+        raw.tags += QByteArray(item, 3);
+        if (QByteArray(item, 3) == "100") {
+            const QByteArray data(at + base + start, size - 1);
+            const int a = data.indexOf(QByteArray(1, SubfieldMark) + 'a');
+            if (a >= 0)
+                raw.unimarcSets = data.mid(a + 2 + 26, 4);
+        }
+    }
+    return raw;
+}
+
+// MARC 21 names its set in leader position 9; UNIMARC and RUSMARC in
+// 100$a/26-29 (50 Unicode, 89 code page 1251, 79 code page 866).
+QString MarcReader::declaredSet(const Raw& raw) const {
+    if (m_format == MarcFile::Format::Marc21)
+        return raw.at[9] == 'a' ? QString("utf-8") : QString("marc-8");
+    const QByteArray& sets = raw.unimarcSets;
+    for (int i = 0; i + 2 <= sets.size(); i += 2) {
+        const QByteArray code = sets.mid(i, 2);
+        if (code == "50")
+            return "utf-8";
+        if (code == "89")
+            return "cp1251";
+        if (code == "79")
+            return "cp866";
+    }
+    return sets.isEmpty() ? QString() : QString("iso5426");
+}
+
+Fields MarcReader::fieldsOfCurrent(int record) {
+    wrbuf_rewind(m_json);
+    if (yaz_marc_write_json(m_marc, m_json) != 0)
+        damaged(record, "запись не читается");
+    Fields fields;
+    collectJson(QByteArray(wrbuf_buf(m_json), int(wrbuf_len(m_json))), fields);
+    return fields;
+}
+
+// The format is told by the first record: UNIMARC and RUSMARC put the title
+// in 200, MARC 21 in 245.
+MarcFile::Format formatOfTags(const QByteArray& tags) {
+    bool title245 = false, title200 = false;
+    for (int i = 0; i + 3 <= tags.size(); i += 3) {
+        title245 = title245 || tags.mid(i, 3) == "245";
+        title200 = title200 || tags.mid(i, 3) == "200";
+    }
+    return title200 && !title245 ? MarcFile::Format::Unimarc : MarcFile::Format::Marc21;
+}
+
+MarcFile::Records MarcReader::readIso2709(const QByteArray& data, const QString& characterSet) {
+    MarcFile::Records out;
+    Collector collector;
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    for (int record = 1;; ++record) {
+        // Some writers end each record with a line break.
+        while (left > 0 && (*at == '\n' || *at == '\r')) {
+            ++at;
+            --left;
+        }
+        if (left == 0)
+            break;
+        const Raw raw = check(at, left, record);
+        if (record == 1)
+            m_format = formatOfTags(raw.tags);
+        const QString declared = declaredSet(raw);
+        if (record == 1)
+            out.declared = declared;
+        const QString set = !characterSet.isEmpty() ? characterSet
+                            : declared.isEmpty()    ? QString("iso5426")
+                                                    : declared;
+        if (record == 1)
+            out.used = set;
+        m_converter.set(set);
+        yaz_marc_iconv(m_marc, m_converter.cd);
+        yaz_marc_reset(m_marc);
+        if (yaz_marc_read_iso2709(m_marc, raw.at, raw.length) <= 0)
+            damaged(record, "запись не читается");
+        collector.add(fieldsOfCurrent(record));
+        at += raw.length;
+        left -= raw.length;
+    }
+    out.format = m_format;
+    if (out.used.isEmpty())
+        out.used = characterSet.isEmpty() ? QString("utf-8") : characterSet;
+    collector.finish(out);
+    return out;
+}
+
+bool isRecordElement(const xmlNode* node) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST "record") == 0;
+}
+
+MarcFile::Records MarcReader::readXml(const QByteArray& data, const QString& characterSet) {
+    MarcFile::Records out;
+    const QByteArray encoding = characterSet.isEmpty()            ? QByteArray()
+                                : yazName(characterSet) == "utf8" ? QByteArray("UTF-8")
+                                                                  : characterSet.toLatin1();
+    xmlDoc* doc = xmlReadMemory(data.constData(), int(data.size()), nullptr,
+                                encoding.isEmpty() ? nullptr : encoding.constData(),
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const auto freeing = qScopeGuard([doc] { xmlFreeDoc(doc); });
+    if (!doc)
+        throwDamaged(m_file, "файл не в формате MARCXML");
+    out.declared = doc->encoding
+                       ? QString::fromLatin1(reinterpret_cast<const char*>(doc->encoding)).toLower()
+                       : QString("utf-8");
+    if (out.declared == "utf8")
+        out.declared = "utf-8";
+    out.used = characterSet.isEmpty() ? out.declared : characterSet;
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    std::vector<const xmlNode*> records;
+    if (root && isRecordElement(root)) {
+        records.push_back(root);
+    } else if (root && xmlStrcmp(root->name, BAD_CAST "collection") == 0) {
+        for (const xmlNode* node = root->children; node; node = node->next)
+            if (isRecordElement(node))
+                records.push_back(node);
+    } else {
+        throwDamaged(m_file, "файл не в формате MARCXML");
+    }
+    Collector collector;
+    yaz_marc_iconv(m_marc, nullptr); // libxml2 gave the texts in UTF-8
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int record = int(i) + 1;
+        yaz_marc_reset(m_marc);
+        if (yaz_marc_read_xml(m_marc, records[i]) != 0)
+            damaged(record, "запись не читается");
+        Fields fields = fieldsOfCurrent(record);
+        if (record == 1)
+            m_format = fields.count("245a") || !fields.count("200a") ? MarcFile::Format::Marc21
+                                                                     : MarcFile::Format::Unimarc;
+        collector.add(std::move(fields));
+    }
+    out.format = m_format;
+    collector.finish(out);
+    return out;
+}
+
+} // namespace
+
+namespace MarcFile {
+
+bool isMarcFile(const QString& path) {
+    const QFileInfo info(path);
+    if (Suffixes.contains(info.suffix().toLower()))
+        return true;
+    if (!info.suffix().isEmpty() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(LeaderLength);
+    return looksLikeLeader(start.constData(), start.size());
+}
+
+QStringList characterSets() {
+    return {"marc-8", "iso5426", "iso6937", "utf-8", "cp1251", "cp866", "koi8-r"};
+}
+
+Records read(const QString& path, const QString& characterSet) {
+    const QByteArray data = readWholeFile(path);
+    MarcReader reader(path);
+    const bool xml = QFileInfo(path).suffix().compare("xml", Qt::CaseInsensitive) == 0;
+    return xml ? reader.readXml(data, characterSet) : reader.readIso2709(data, characterSet);
+}
+
+} // namespace MarcFile
