@@ -90,6 +90,29 @@ QString MarcCell::value(const std::function<QString(int term)>& valueOf) const {
 
 namespace MarcMapping {
 
+const BookColumn BookColumns[12] = {
+    {"NAMEB", false, 255},   {"AVTOR", false, 255},  {"CODD", false, 255},    {"YEARB", true, 0},
+    {"PABLICY", false, 255}, {"VOLUME", true, 0},    {"LANG", false, 255},    {"KOD2", false, 255},
+    {"KODM", false, 255},    {"PEREPL", false, 255}, {"PRIMAB1", false, 255}, {"ANNOT", false, 0},
+};
+
+std::vector<std::pair<QString, QVariant>> bookOf(const QStringList& columns,
+                                                 const QStringList& values) {
+    const QStringList cells = usualCells(columns);
+    std::vector<std::pair<QString, QVariant>> book;
+    for (int row = 0; row < 12; ++row) {
+        const BookColumn& target = BookColumns[row];
+        const MarcCell cell(cells[row]);
+        const QString text = cell.value(
+            [&](int term) { return values.value(int(columns.indexOf(cell.columns()[term]))); });
+        if (target.integer)
+            book.emplace_back(target.column, numberIn(text));
+        else
+            book.emplace_back(target.column, target.width > 0 ? text.left(target.width) : text);
+    }
+    return book;
+}
+
 bool isCell(const QString& text) {
     QString rest = text;
     rest.remove(TermPattern);

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // How a book column is fed from the columns of a MARC record ("245a",
@@ -29,6 +31,20 @@ private:
 };
 
 namespace MarcMapping {
+
+// The book columns the twelve mapping rows feed, in the rows' order.
+struct BookColumn {
+    const char* column; // of DBOOK
+    bool integer;
+    int width; // characters a text is cut at (the old tables' character fields); 0 no bound
+};
+extern const BookColumn BookColumns[12];
+
+// A book's values from one MARC record (columns and their values as the MARC
+// reader gives them) by the usual cells of its format: numbers taken out of
+// their texts, texts cut at their width, "" and 0 where the record has nothing.
+std::vector<std::pair<QString, QVariant>> bookOf(const QStringList& columns,
+                                                 const QStringList& values);
 
 // Whether the mapping cell is one MarcCell understands.
 bool isCell(const QString& text);

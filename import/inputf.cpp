@@ -35,25 +35,21 @@ struct MappedColumn {
     const char* param;
     bool integer;
     const char* text; // default of a text column
-    int width;        // characters a MARC value is cut at; 0 no bound
 };
 
-// The width of the text columns, as the old tables' character fields had it.
-const int TextWidth = 255;
-
 const MappedColumn Columns[12] = {
-    {"Название", "NAM", false, "пусто", TextWidth},
-    {"Автора", "AVT", false, "пусто", TextWidth},
-    {"Код", "COD", false, "", TextWidth},
-    {"Год издания", "YER", true, "", 0},
-    {"Издательство", "PAB", false, "пусто", TextWidth},
-    {"Кол-во стр.", "VOL", true, "", 0},
-    {"Язык издания", "LAN", false, "", TextWidth},
-    {"Шифр", "KOD2", false, "", TextWidth},
-    {"Код места", "KODM", false, "", TextWidth},
-    {"Переплет", "PER", false, "", TextWidth},
-    {"Примечание", "PRIM1", false, "", TextWidth},
-    {"Аннотация", "ANN", false, "", 0},
+    {"Название", "NAM", false, "пусто"},
+    {"Автора", "AVT", false, "пусто"},
+    {"Код", "COD", false, ""},
+    {"Год издания", "YER", true, ""},
+    {"Издательство", "PAB", false, "пусто"},
+    {"Кол-во стр.", "VOL", true, ""},
+    {"Язык издания", "LAN", false, ""},
+    {"Шифр", "KOD2", false, ""},
+    {"Код места", "KODM", false, ""},
+    {"Переплет", "PER", false, ""},
+    {"Примечание", "PRIM1", false, ""},
+    {"Аннотация", "ANN", false, ""},
 };
 
 QFont pixelFont(const QString& family, int pixels) {
@@ -413,9 +409,10 @@ bool Tfinp::setFromMarc(RowParams& params, int i) {
         param.setAsString(column.text);
         return false;
     }
-    const bool cut = column.width > 0 && value.size() > column.width;
+    const int width = MarcMapping::BookColumns[i].width;
+    const bool cut = width > 0 && value.size() > width;
     if (cut)
-        value.truncate(column.width);
+        value.truncate(width);
     param.setAsString(value);
     return cut;
 }

@@ -361,4 +361,36 @@ Records read(const QString& path, const QString& characterSet) {
     return xml ? reader.readXml(data, characterSet) : reader.readIso2709(data, characterSet);
 }
 
+QString lines(const QByteArray& data, const QString& characterSet) {
+    yaz_marc_t marc = yaz_marc_create();
+    WRBUF text = wrbuf_alloc();
+    const auto freeing = qScopeGuard([&] {
+        wrbuf_destroy(text);
+        yaz_marc_destroy(marc);
+    });
+    Converter converter;
+    int read = -1;
+    if (data.trimmed().startsWith('<')) {
+        xmlDoc* doc = xmlReadMemory(data.constData(), int(data.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        const auto freeDoc = qScopeGuard([doc] { xmlFreeDoc(doc); });
+        const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        if (root && isRecordElement(root))
+            read = yaz_marc_read_xml(marc, root);
+    } else {
+        converter.set(characterSet.isEmpty() ? QString("utf-8") : characterSet);
+        yaz_marc_iconv(marc, converter.cd);
+        read = yaz_marc_read_iso2709(marc, data.constData(), int(data.size())) > 0 ? 0 : -1;
+    }
+    if (read != 0 || yaz_marc_write_line(marc, text) != 0)
+        return {};
+    return QString::fromUtf8(wrbuf_buf(text), int(wrbuf_len(text)));
+}
+
+Records readData(const QByteArray& data, const QString& source, const QString& characterSet) {
+    MarcReader reader(source);
+    const bool xml = data.trimmed().startsWith('<');
+    return xml ? reader.readXml(data, characterSet) : reader.readIso2709(data, characterSet);
+}
+
 } // namespace MarcFile

@@ -34,4 +34,13 @@ QStringList characterSets();
 // RUSMARC, the declaration of a MARCXML file).
 Records read(const QString& path, const QString& characterSet);
 
+// The same for records given as bytes (a catalogue server's answer): ISO
+// 2709, or MARCXML when they begin with "<". Errors name the source.
+Records readData(const QByteArray& data, const QString& source, const QString& characterSet);
+
+// The first record of the bytes as YAZ shows it, a field a line ("245 10 $a
+// ..."), its texts in characterSet (a label of characterSets()); "" when
+// the bytes hold no record.
+QString lines(const QByteArray& data, const QString& characterSet);
+
 } // namespace MarcFile
