@@ -39,6 +39,9 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
+    // "Сервис" → "Поиск в каталогах"
+    QAction* CataloguesItem;
+
     void SaveWorkArea();
 
     void N7Click();
