@@ -131,14 +131,23 @@ QStringList usualCells(const QStringList& columns) {
 // A number in square brackets is one the cataloguer supplied ("[8], 320 p."
 // counts 8 unnumbered pages before the 320): one outside them comes first.
 int numberIn(const QString& text) {
-    static const QRegularExpression Digits("\\d{1,9}");
     int first = -1;
-    auto match = Digits.globalMatch(text);
-    while (match.hasNext()) {
-        const auto found = match.next();
-        const int value = found.captured(0).toInt();
-        const QString before = text.left(found.capturedStart());
-        if (before.count('[') <= before.count(']'))
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '[')
+            ++depth;
+        else if (c == ']' && depth > 0)
+            --depth;
+        if (!c.isDigit() || c.unicode() > '9')
+            continue;
+        int value = 0;
+        qsizetype digits = 0;
+        for (; i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i)
+            if (digits++ < 9)
+                value = value * 10 + (text[i].unicode() - '0');
+        --i;
+        if (depth == 0)
             return value;
         if (first < 0)
             first = value;
@@ -147,8 +156,10 @@ int numberIn(const QString& text) {
 }
 
 QString withoutClosingPunctuation(const QString& text) {
-    static const QRegularExpression Closing("[\\s/:;,=]+$");
-    return QString(text).remove(Closing);
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1].isSpace() || QStringView(u"/:;,=").contains(text[end - 1])))
+        --end;
+    return end == text.size() ? text : text.left(end);
 }
 
 } // namespace MarcMapping

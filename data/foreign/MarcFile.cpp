@@ -4,14 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cstring>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <map>
 #include <memory>
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
@@ -70,69 +67,105 @@ struct Converter {
     }
 };
 
-// One record's fields, tag+subfield to its values in order.
-using Fields = std::map<QString, QStringList>;
-
 // Converters of MARC-8 and ISO 5426 give a letter and its accent apart.
-QString composed(const QString& text) {
-    const bool combining =
-        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; });
-    return combining ? text.normalized(QString::NormalizationForm_C) : text;
+QString composed(QString text) {
+    for (QChar c : std::as_const(text))
+        if (c.unicode() >= 0x0300 && c.isMark())
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
 }
 
-// Turns what YAZ wrote as MARC-in-JSON into the record's fields.
-void collectJson(const QByteArray& json, Fields& fields) {
-    const QJsonObject record = QJsonDocument::fromJson(json).object();
-    for (const QJsonValue& entry : record.value("fields").toArray()) {
-        const QJsonObject field = entry.toObject();
-        for (auto it = field.begin(); it != field.end(); ++it) {
-            if (it.value().isString()) {
-                fields[it.key()] << composed(it.value().toString());
-                continue;
-            }
-            for (const QJsonValue& sub : it.value().toObject().value("subfields").toArray()) {
-                const QJsonObject subfield = sub.toObject();
-                for (auto s = subfield.begin(); s != subfield.end(); ++s)
-                    fields[it.key() + s.key()] << composed(s.value().toString());
-            }
-        }
-    }
-}
-
-// The file's records gathered into the table, columns in tag order.
+// The file's records gathered into the table: columns numbered as they first
+// occur, put in tag order at the end.
 class Collector {
 public:
-    void add(Fields&& fields) { m_records.push_back(std::move(fields)); }
+    // One record as YAZ's line format writes it, with 0x1F before each
+    // subfield code and 0x1E after each field: "001 x\x1E245 10\x1Fa T\x1E".
+    void addLines(const char* text, qsizetype size) {
+        std::vector<std::pair<int, QString>> record;
+        const char* end = text + size;
+        const char* line = static_cast<const char*>(memchr(text, '\n', size_t(size)));
+        const char* at = line ? line + 1 : end; // after the leader
+        while (at < end) {
+            const char* stop = static_cast<const char*>(memchr(at, FieldEnd, size_t(end - at)));
+            if (!stop)
+                stop = end;
+            while (at < stop && (*at == '\n' || *at == '\r'))
+                ++at;
+            addField(at, stop, record);
+            at = stop + 1;
+        }
+        m_records.push_back(std::move(record));
+    }
     void finish(MarcFile::Records& out) {
-        std::map<QString, int> columns;
-        for (const Fields& record : m_records)
-            for (const auto& [key, values] : record)
-                columns.emplace(key, 0);
-        int index = 0;
-        for (auto& [key, position] : columns) {
-            position = index++;
-            out.columns << key;
+        std::vector<int> order(m_names.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(),
+                  [this](int x, int y) { return m_names[size_t(x)] < m_names[size_t(y)]; });
+        std::vector<int> place(m_names.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            place[size_t(order[i])] = int(i);
+            out.columns << m_names[size_t(order[i])];
         }
         out.rows.reserve(m_records.size());
-        for (const Fields& record : m_records) {
+        for (const auto& record : m_records) {
             QStringList row(out.columns.size());
-            for (const auto& [key, values] : record)
-                row[columns[key]] = values.join("; ");
+            for (const auto& [column, value] : record) {
+                QString& cell = row[place[size_t(column)]];
+                cell = cell.isEmpty() ? value : cell + "; " + value;
+            }
             out.rows.push_back(std::move(row));
         }
+        m_records.clear();
     }
 
 private:
-    std::vector<Fields> m_records;
+    int column(const char* tag, char code) {
+        char key[4] = {tag[0], tag[1], tag[2], code};
+        const QByteArray name(key, code ? 4 : 3);
+        const auto found = m_columns.constFind(name);
+        if (found != m_columns.constEnd())
+            return found.value();
+        const int index = int(m_names.size());
+        m_columns.insert(name, index);
+        m_names.push_back(QString::fromLatin1(name));
+        return index;
+    }
+    void addField(const char* at, const char* stop, std::vector<std::pair<int, QString>>& record) {
+        if (stop - at < 4)
+            return;
+        const char* tag = at;
+        const char* mark = static_cast<const char*>(memchr(at, SubfieldMark, size_t(stop - at)));
+        if (!mark) { // a control field: "001 value"
+            record.emplace_back(column(tag, 0), composed(QString::fromUtf8(at + 4, stop - at - 4)));
+            return;
+        }
+        while (mark && mark + 1 < stop) {
+            const char* next =
+                static_cast<const char*>(memchr(mark + 1, SubfieldMark, size_t(stop - mark - 1)));
+            const char* valueEnd = next ? next : stop;
+            const char* value = std::min(mark + 3, valueEnd); // after the code and its blank
+            record.emplace_back(column(tag, mark[1]),
+                                composed(QString::fromUtf8(value, valueEnd - value)));
+            mark = next;
+        }
+    }
+
+    QHash<QByteArray, int> m_columns;
+    std::vector<QString> m_names;
+    std::vector<std::vector<std::pair<int, QString>>> m_records;
 };
 
 class MarcReader {
 public:
     explicit MarcReader(const QString& file) : m_file(file), m_marc(yaz_marc_create()) {
-        m_json = wrbuf_alloc();
+        m_lines = wrbuf_alloc();
+        yaz_marc_subfield_str(m_marc, "\x1F");
+        yaz_marc_endline_str(m_marc, "\x1E");
     }
     ~MarcReader() {
-        wrbuf_destroy(m_json);
+        wrbuf_destroy(m_lines);
         yaz_marc_destroy(m_marc);
     }
     MarcFile::Records readIso2709(const QByteArray& data, const QString& characterSet);
@@ -150,11 +183,11 @@ private:
     }
     Raw check(const char* at, qsizetype left, int record) const;
     QString declaredSet(const Raw& raw) const;
-    Fields fieldsOfCurrent(int record);
+    void collectCurrent(int record, Collector& collector);
 
     QString m_file;
     yaz_marc_t m_marc;
-    WRBUF m_json;
+    WRBUF m_lines;
     Converter m_converter;
     MarcFile::Format m_format = MarcFile::Format::Marc21;
 };
@@ -223,13 +256,11 @@ QString MarcReader::declaredSet(const Raw& raw) const {
     return sets.isEmpty() ? QString() : QString("iso5426");
 }
 
-Fields MarcReader::fieldsOfCurrent(int record) {
-    wrbuf_rewind(m_json);
-    if (yaz_marc_write_json(m_marc, m_json) != 0)
+void MarcReader::collectCurrent(int record, Collector& collector) {
+    wrbuf_rewind(m_lines);
+    if (yaz_marc_write_line(m_marc, m_lines) != 0)
         damaged(record, "запись не читается");
-    Fields fields;
-    collectJson(QByteArray(wrbuf_buf(m_json), int(wrbuf_len(m_json))), fields);
-    return fields;
+    collector.addLines(wrbuf_buf(m_lines), qsizetype(wrbuf_len(m_lines)));
 }
 
 // The format is told by the first record: UNIMARC and RUSMARC put the title
@@ -267,12 +298,17 @@ MarcFile::Records MarcReader::readIso2709(const QByteArray& data, const QString&
                                                     : declared;
         if (record == 1)
             out.used = set;
-        m_converter.set(set);
-        yaz_marc_iconv(m_marc, m_converter.cd);
+        // UTF-8 records need no conversion.
+        if (set == "utf-8") {
+            yaz_marc_iconv(m_marc, nullptr);
+        } else {
+            m_converter.set(set);
+            yaz_marc_iconv(m_marc, m_converter.cd);
+        }
         yaz_marc_reset(m_marc);
         if (yaz_marc_read_iso2709(m_marc, raw.at, raw.length) <= 0)
             damaged(record, "запись не читается");
-        collector.add(fieldsOfCurrent(record));
+        collectCurrent(record, collector);
         at += raw.length;
         left -= raw.length;
     }
@@ -322,14 +358,12 @@ MarcFile::Records MarcReader::readXml(const QByteArray& data, const QString& cha
         yaz_marc_reset(m_marc);
         if (yaz_marc_read_xml(m_marc, records[i]) != 0)
             damaged(record, "запись не читается");
-        Fields fields = fieldsOfCurrent(record);
-        if (record == 1)
-            m_format = fields.count("245a") || !fields.count("200a") ? MarcFile::Format::Marc21
-                                                                     : MarcFile::Format::Unimarc;
-        collector.add(std::move(fields));
+        collectCurrent(record, collector);
     }
-    out.format = m_format;
     collector.finish(out);
+    out.format = out.columns.contains("200a") && !out.columns.contains("245a")
+                     ? MarcFile::Format::Unimarc
+                     : MarcFile::Format::Marc21;
     return out;
 }
 
