@@ -215,7 +215,8 @@ void CatalogueSearch::finish(size_t index) {
         return;
     }
     if (error != ZOOM_ERROR_NONE) {
-        QString text = QString::fromUtf8(message);
+        QString text = error == ZOOM_ERROR_CONNECT ? QString("не удалось соединиться")
+                                                   : QString::fromUtf8(message);
         if (info && *info)
             text += QString(" (%1)").arg(QString::fromUtf8(info));
         fail(index, "ошибка: " + text);
