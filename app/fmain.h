@@ -39,8 +39,10 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
-    // "Сервис" → "Поиск в каталогах"
-    QAction* CataloguesItem;
+    // Items of "Сервис".
+    QAction* CataloguesItem; // "Поиск в каталогах"
+    QAction* LabelsItem;     // "Этикетки"
+    QAction* DebtorsItem;    // "Задолжники"
 
     void SaveWorkArea();
 
@@ -59,6 +61,8 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void LabelsItemClick();
+    void DebtorsItemClick();
 
 private:
     void buildClient();

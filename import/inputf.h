@@ -69,6 +69,7 @@ private:
         bool marc = false;
     };
     static QString closingMessage(const ImportCounts& counts);
+    void fitNumberColumn();
     // The statement's parameters and the fields feeding them during an import.
     struct RowParams {
         Param* number = nullptr;
