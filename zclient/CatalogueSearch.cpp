@@ -107,7 +107,9 @@ void CatalogueSearch::start(const QList<CatalogueServer>& servers, Kind kind, co
             ZOOM_options_set(options, "schema", "marcxml");
         } else {
             ZOOM_options_set(options, "preferredRecordSyntax",
-                             server.format == "MARC21" ? "usmarc" : "unimarc");
+                             server.format == "MARC21"    ? "usmarc"
+                             : server.format == "RUSMARC" ? "rusmarc"
+                                                          : "unimarc");
             ZOOM_options_set(options, "elementSetName", "F");
         }
         c->connection = ZOOM_connection_create(options);
