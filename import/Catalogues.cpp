@@ -116,6 +116,8 @@ void Catalogues::buildSearchPanel() {
 
 void Catalogues::connectHandlers() {
     onEvent(this, &Form::activated, this, [this] { FormActivate(); });
+    // A search left running would fill a closed window.
+    onEvent(this, &Form::closed, this, [this] { search.cancel(); });
     onEvent(FindButton, &QPushButton::clicked, this, [this] { FindClick(); });
     onEvent(SearchText, &QLineEdit::returnPressed, this, [this] { FindClick(); });
     onEvent(TakeButton, &QPushButton::clicked, this, [this] { TakeClick(); });

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QThread>
@@ -108,6 +109,18 @@ elm 700/?        Author  -
 elm 700/?/a      Author  Author:w
 )";
 
+// Debian puts Zebra's filter modules in the folder of the machine's architecture.
+QString moduleFolder() {
+    const QStringList found =
+        QDir("/usr/lib").entryList({"*-linux-gnu*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& arch : found) {
+        const QString folder = "/usr/lib/" + arch + "/idzebra-2.0/modules";
+        if (QFileInfo::exists(folder + "/mod-grs-marc.so"))
+            return folder;
+    }
+    qFatal("Zebra's MARC module (libidzebra-2.0-mod-grs-marc) is not installed");
+}
+
 void run(const QString& dir, const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setWorkingDirectory(dir);
@@ -138,7 +151,7 @@ const char* YazServer = R"(<yazgfs>
 )";
 
 const char* ZebraConfig = "profilePath: %1:/usr/share/idzebra-2.0/tab\n"
-                          "modulePath: /usr/lib/x86_64-linux-gnu/idzebra-2.0/modules\n"
+                          "modulePath: %2\n"
                           "attset: bib1.att\n"
                           "recordType: grs.marc.usmarc\n"
                           "register: %1/reg:50M\nshadow: %1/shadow:50M\n"
@@ -153,7 +166,7 @@ int start(const QString& dir) {
     writeFile(dir + "/usmarc.abs", Marc21Abs);
     writeFile(dir + "/unimarc.abs", UnimarcAbs);
     writeFile(dir + "/unimarc.mar", "name unimarc\nreference UNIMARC\n");
-    writeFile(dir + "/zebra.cfg", QString(ZebraConfig).arg(dir).toUtf8());
+    writeFile(dir + "/zebra.cfg", QString(ZebraConfig).arg(dir, moduleFolder()).toUtf8());
     QFile properties("/usr/share/yaz/etc/pqf.properties");
     if (!properties.open(QIODevice::ReadOnly))
         qFatal("no pqf.properties");
