@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     }
     if (command.runsCommand())
         return runCommandOnly(argc, argv, command);
+    if (command.serve) { // the web catalogue: headless, no display needed
+        QCoreApplication application(argc, argv);
+        return enterStartFolder(command) ? runServe(command) : 1;
+    }
     if (!enterStartFolder(command))
         return 1;
     QApplication application(argc, argv);
