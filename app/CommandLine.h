@@ -23,7 +23,7 @@ struct CommandLine {
     bool serve = false;
     QString listen; // --serve: "ADDRESS:PORT"
     QString title;  // --serve: the library's name
-    QString error; // a usage error to report instead of doing anything
+    QString error;  // a usage error to report instead of doing anything
 
     bool runsCommand() const {
         return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty();

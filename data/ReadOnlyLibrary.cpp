@@ -87,7 +87,7 @@ public:
         std::vector<Server::Value> bound;
         for (const QVariant& value : values)
             bound.push_back({value, value.typeId() == QMetaType::QString ? FieldType::Text
-                                                                          : FieldType::Integer});
+                                                                         : FieldType::Integer});
         const Server::Result result = m_connection.exec(sql, bound);
         QList<ReadOnlyLibrary::Row> rows;
         for (int r = 0; r < result.rows(); ++r) {

@@ -134,10 +134,10 @@ QString resultItem(const ReadOnlyLibrary::Row& row) {
 }
 
 QJsonObject resultJson(const ReadOnlyLibrary::Row& row) {
-    return {{"number", jsonNumber(row[0])},    {"title", jsonText(row[1])},
-            {"authors", jsonText(row[2])},     {"year", jsonNumber(row[3])},
-            {"publisher", jsonText(row[4])},   {"code", jsonText(row[5])},
-            {"place", jsonText(row[6])},       {"onLoan", onLoan(row[7])},
+    return {{"number", jsonNumber(row[0])},  {"title", jsonText(row[1])},
+            {"authors", jsonText(row[2])},   {"year", jsonNumber(row[3])},
+            {"publisher", jsonText(row[4])}, {"code", jsonText(row[5])},
+            {"place", jsonText(row[6])},     {"onLoan", onLoan(row[7])},
             {"status", availability(row[7])}};
 }
 
@@ -167,8 +167,9 @@ BookList listBooks(ReadOnlyLibrary& library, const QString& condition, QVariantL
             return;
         }
         values.removeLast();
-        list.total = int(
-            reader.select("SELECT COUNT(*) FROM DBOOK" + condition, values).first()[0].toLongLong());
+        list.total = int(reader.select("SELECT COUNT(*) FROM DBOOK" + condition, values)
+                             .first()[0]
+                             .toLongLong());
     });
     list.pages = (list.total + WebCatalogue::PageSize - 1) / WebCatalogue::PageSize;
     if (page > 1 && page > list.pages)
@@ -287,16 +288,13 @@ struct WebCatalogue::Search {
     }
 };
 
-WebCatalogue::WebCatalogue(const QString& startFolder, const QString& libraryName,
-                           int busyTimeout)
+WebCatalogue::WebCatalogue(const QString& startFolder, const QString& libraryName, int busyTimeout)
     : m_folder(startFolder), m_library(libraryName), m_reader(startFolder, busyTimeout) {}
 
-WebReply WebCatalogue::plainError(const QString& libraryName, int status,
-                                  const QString& message) {
+WebReply WebCatalogue::plainError(const QString& libraryName, int status, const QString& message) {
     static const QHash<int, QString> titles = {
-        {400, "Неверный запрос"},       {404, "Не найдено"},
-        {405, "Метод не поддерживается"}, {413, "Слишком длинный запрос"},
-        {500, "Ошибка сервера"},          {503, "Библиотека занята"}};
+        {400, "Неверный запрос"},        {404, "Не найдено"},     {405, "Метод не поддерживается"},
+        {413, "Слишком длинный запрос"}, {500, "Ошибка сервера"}, {503, "Библиотека занята"}};
     const QString title = titles.value(status, "Ошибка");
     return {status, HtmlType,
             Html::page(libraryName, title,
@@ -329,6 +327,12 @@ WebReply WebCatalogue::answer(const QString& path, const QUrlQuery& query) {
         std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
         return refuse(500, "Файл классификации не читается. Сообщите библиотекарю.");
     }
+}
+
+WebReply WebCatalogue::answer(const QUrl& url) {
+    // A form sends its blanks as "+"; a "+" typed by the user comes as %2B.
+    return answer(url.path(QUrl::FullyDecoded),
+                  QUrlQuery(url.query(QUrl::FullyEncoded).replace('+', "%20")));
 }
 
 WebReply WebCatalogue::route(const QString& path, const QUrlQuery& query) {
@@ -484,8 +488,8 @@ WebReply WebCatalogue::bookPage(const QString& text, bool asJson) {
                      {"onLoan", onLoan(r[12])},
                      {"status", availability(r[12])},
                      {"headings", headingsJson}});
-    static const char* const labels[] = {"Название", "Авторы", "Год",        "Издательство",
-                                         "Страниц",  "Язык",   "Код",        "Особый код",
+    static const char* const labels[] = {"Название",  "Авторы",   "Год",        "Издательство",
+                                         "Страниц",   "Язык",     "Код",        "Особый код",
                                          "Код места", "Переплёт", "Примечание", "Аннотация"};
     QString body = "<dl class=\"book\" id=\"book\">\n";
     for (int i = 0; i < 12; ++i)
@@ -539,8 +543,9 @@ WebReply WebCatalogue::headingPage(const QString& file, const QUrlQuery& query) 
     const int page = number(field(query, "page"), 1, 1000000, 1,
                             "Номер страницы должен быть целым числом больше нуля.");
     const BookList list =
-        listBooks(m_reader, " WHERE NUMBERB IN (SELECT NUMBERB FROM CLASB WHERE NAMEK = $1 AND "
-                            "KOD = $2)",
+        listBooks(m_reader,
+                  " WHERE NUMBERB IN (SELECT NUMBERB FROM CLASB WHERE NAMEK = $1 AND "
+                  "KOD = $2)",
                   {file, qint64(k)}, "COALESCE(NAMEB, ''), NUMBERB", page);
     body += QString("<h2>Книги раздела</h2>\n<p class=\"count\" id=\"count\" "
                     "data-total=\"%1\">Книг в разделе: %1</p>\n")

@@ -32,6 +32,9 @@ public:
     WebCatalogue(const QString& startFolder, const QString& libraryName, int busyTimeout = 5000);
 
     WebReply answer(const QString& path, const QUrlQuery& query);
+    // The same for a request's URL: its decoded path, its query with a form's
+    // "+" read as a blank.
+    WebReply answer(const QUrl& url);
 
     // A Russian page for a status the front gives itself (405, 413, 503).
     WebReply errorPage(int status, const QString& message) const;

@@ -49,14 +49,15 @@ QByteArray reasonPhrase(int status) {
 
 // An answer the guard writes itself, closing the connection after it.
 QByteArray closingAnswer(const WebReply& reply) {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                       reasonPhrase(reply.status) + "\r\n";
+    QByteArray bytes =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : SecurityHeaders)
         bytes += QByteArray(name) + ": " + value + "\r\n";
     if (reply.status == 405)
         bytes += "Allow: GET, HEAD\r\n";
-    bytes += "Content-Type: " + reply.contentType + "\r\nContent-Length: " +
-             QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+    bytes += "Content-Type: " + reply.contentType +
+             "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+             "\r\nConnection: close\r\n\r\n" + reply.body;
     return bytes;
 }
 
@@ -186,7 +187,7 @@ private:
     QTcpSocket* m_socket;
     const WebOptions& m_options;
     QTimer m_idle;
-    QByteArray m_head;    // the current request's head so far
+    QByteArray m_head;     // the current request's head so far
     qint64 m_bodyLeft = 0; // bytes of the current request's body still to come
     bool m_refused = false;
 };
@@ -242,19 +243,17 @@ public:
 
 private:
     WebReply reply(const QHttpServerRequest& request) {
-        const QUrl url = request.url();
-        // A form sends its blanks as "+"; a "+" typed by the user comes as %2B.
-        const QUrlQuery query(url.query(QUrl::FullyEncoded).replace('+', "%20"));
         try {
             if (!m_catalogue)
                 m_catalogue = std::make_unique<WebCatalogue>(
                     m_options.startFolder, m_options.libraryName, m_options.busyTimeout);
         } catch (const DatabaseError& error) {
             std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
-            return WebCatalogue::plainError(m_options.libraryName, 503,
-                                            "Каталог сейчас недоступен. Повторите позже.");
+            return WebCatalogue::plainError(
+                m_options.libraryName, 503,
+                "Каталог сейчас недоступен. Повторите через несколько секунд.");
         }
-        return m_catalogue->answer(url.path(QUrl::FullyDecoded), query);
+        return m_catalogue->answer(request.url());
     }
 
     void answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {

@@ -15,11 +15,11 @@ struct WebOptions {
     QString libraryName = QStringLiteral("Библиотека");
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 8080;
-    int connections = 64;     // open at once; more are answered 503 and closed
-    int idleTimeout = 30000;  // ms a connection may take for its next whole request
-    int requestLimit = 8192;  // bytes of one request, its header and any body
-    int threads = 0;          // serving threads; 0: as many as the machine has cores, at most 8
-    int busyTimeout = 5000;   // ms a read waits for a commit of the desk
+    int connections = 64;    // open at once; more are answered 503 and closed
+    int idleTimeout = 30000; // ms a connection may take for its next whole request
+    int requestLimit = 8192; // bytes of one request, its header and any body
+    int threads = 0;         // serving threads; 0: as many as the machine has cores, at most 8
+    int busyTimeout = 5000;  // ms a read waits for a commit of the desk
 };
 
 // The web catalogue on the network: Qt's HTTP server (QHttpServer) answering
