@@ -4,8 +4,15 @@
 #include "data/Server.h"
 #include "data/Sqlite.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
 #include <QUrl>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +33,42 @@ QByteArray utf8(const QString& text) {
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), SQLITE_BUSY, extended);
     throwSqliteError(db);
 }
+
+// A writer of another program about to commit a table file. SQLite shares one
+// lock per file among all connections of a process, so while any reading
+// thread of this process holds its shared lock, the next one gets it without
+// asking the system, and the writer's PENDING lock, which should stop new
+// readers, never does: a busy catalogue would starve the desk. So each read
+// first waits while another process holds the PENDING byte (the write lock
+// SQLite's file format places at offset 0x40000000), letting the reads under
+// way finish and the commit through.
+class WriterWatch {
+public:
+    explicit WriterWatch(const QString& file) {
+        static QMutex mutex;
+        // One descriptor per file for the process's life: closing any
+        // descriptor of a file drops every lock the process holds on it.
+        static QHash<QString, int> descriptors;
+        const QMutexLocker lock(&mutex);
+        if (!descriptors.contains(file))
+            descriptors.insert(file, ::open(QFile::encodeName(file).constData(), O_RDONLY));
+        m_fd = descriptors.value(file);
+    }
+
+    bool writerWaiting() const {
+        if (m_fd < 0)
+            return false;
+        struct flock probe = {};
+        probe.l_type = F_RDLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0x40000000; // SQLite's PENDING byte
+        probe.l_len = 1;
+        return ::fcntl(m_fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 class LocalReader : public ReadOnlyLibrary::Reader {
 public:
@@ -109,7 +152,17 @@ struct ReadOnlyLibrary::Impl {
     QString conninfo; // empty: the local files
     int busyTimeout = 5000;
     sqlite3* db = nullptr;
+    std::vector<WriterWatch> writers;
     std::unique_ptr<Server::Connection> server;
+
+    // Waits, at most the busy timeout, while another program is committing.
+    void letWritersThrough() const {
+        QElapsedTimer clock;
+        clock.start();
+        for (const WriterWatch& writer : writers)
+            while (writer.writerWaiting() && clock.elapsed() < busyTimeout)
+                QThread::usleep(500);
+    }
 
     void openLocal(const QString& startFolder);
     Server::Connection& connection();
@@ -130,12 +183,16 @@ void ReadOnlyLibrary::Impl::openLocal(const QString& startFolder) {
         if (found.isEmpty())
             throw DatabaseError(QString("Нет таблицы %1 в папке %2")
                                     .arg(table, QDir::toNativeSeparators(data.path())));
+        writers.emplace_back(data.absoluteFilePath(found.first()));
         const QString uri =
             QUrl::fromLocalFile(data.absoluteFilePath(found.first())).toString(QUrl::FullyEncoded) +
             "?mode=ro";
         Statement attach(db, "ATTACH DATABASE ?1 AS " + utf8(quoteIdentifier(table)));
         attach.bindText(1, uri);
         attach.step();
+        // Pages read straight from the file's mapping, which every connection of the
+        // process shares with the system's cache, instead of a copy per connection.
+        execSql(db, "PRAGMA " + utf8(quoteIdentifier(table)) + ".mmap_size=1073741824");
     }
 }
 
@@ -175,6 +232,7 @@ bool ReadOnlyLibrary::onServer() const {
 
 void ReadOnlyLibrary::read(const std::function<void(Reader&)>& work) {
     if (!onServer()) {
+        d->letWritersThrough();
         execSql(d->db, "BEGIN");
         try {
             LocalReader reader(d->db);

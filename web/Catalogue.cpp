@@ -156,17 +156,22 @@ BookList listBooks(ReadOnlyLibrary& library, const QString& condition, QVariantL
     const int offsetParameter = int(values.size()) + 1;
     values << qint64(page - 1) * WebCatalogue::PageSize;
     library.read([&](ReadOnlyLibrary::Reader& reader) {
-        list.rows = reader.select(QString("SELECT %1, COUNT(*) OVER () FROM DBOOK%2 ORDER BY %3 "
-                                          "LIMIT %4 OFFSET $%5")
-                                      .arg(ListColumns, condition, order)
-                                      .arg(WebCatalogue::PageSize)
-                                      .arg(offsetParameter),
-                                  values);
-        if (!list.rows.isEmpty()) {
-            list.total = int(list.rows.first().last().toLongLong());
-            return;
+        // One pass over the table gives the page and the count: the found rows
+        // are kept once, then counted and ordered.
+        const QList<ReadOnlyLibrary::Row> rows = reader.select(
+            QString("WITH found AS MATERIALIZED (SELECT %1 FROM DBOOK%2) SELECT %1, (SELECT "
+                    "COUNT(*) FROM found) FROM found ORDER BY %3 LIMIT %4 OFFSET $%5")
+                .arg(ListColumns, condition, order)
+                .arg(WebCatalogue::PageSize)
+                .arg(offsetParameter),
+            values);
+        for (ReadOnlyLibrary::Row row : rows) {
+            list.total = int(row.takeLast().toLongLong());
+            list.rows << row;
         }
-        values.removeLast();
+        if (!rows.isEmpty())
+            return;
+        values.removeLast(); // a page past the end: the count alone
         list.total = int(reader.select("SELECT COUNT(*) FROM DBOOK" + condition, values)
                              .first()[0]
                              .toLongLong());

@@ -57,10 +57,11 @@ form.search { display: grid; grid-template-columns: repeat(auto-fit, minmax(13em
               gap: .5em 1em; background: #fff; padding: 1em; border: 1px solid #d5dcdf;
               border-radius: 6px; }
 form.search label { display: flex; flex-direction: column; font-size: .9em; color: #44515a; }
-form.search input, form.search select { font: inherit; padding: .35em .5em;
-                                        border: 1px solid #aab6bc; border-radius: 4px; }
+form.search input, form.search select { font: inherit; padding: .35em .5em; width: 100%;
+                                        min-width: 0; border: 1px solid #aab6bc;
+                                        border-radius: 4px; }
 form.search .years { display: flex; gap: .5em; }
-form.search .years label { flex: 1; }
+form.search .years label { flex: 1; min-width: 0; }
 form.search button { font: inherit; padding: .45em 1.2em; background: #0f6e6e; color: #fff;
                      border: 0; border-radius: 4px; align-self: end; cursor: pointer; }
 .count { margin: 1em 0 .5em; font-weight: bold; }

@@ -280,7 +280,7 @@ private:
 };
 
 int serveThreads(int wanted) {
-    return wanted > 0 ? wanted : qBound(2, QThread::idealThreadCount(), 8);
+    return wanted > 0 ? wanted : qBound(2, QThread::idealThreadCount(), 16);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct WebOptions {
     int connections = 64;    // open at once; more are answered 503 and closed
     int idleTimeout = 30000; // ms a connection may take for its next whole request
     int requestLimit = 8192; // bytes of one request, its header and any body
-    int threads = 0;         // serving threads; 0: as many as the machine has cores, at most 8
+    int threads = 0;         // serving threads; 0: as many as the machine has cores, at most 16
     int busyTimeout = 5000;  // ms a read waits for a commit of the desk
 };
 
