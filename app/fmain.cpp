@@ -7,6 +7,7 @@
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "import/inputf.h"
+#include "lending/Debtors.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
@@ -119,6 +120,7 @@ void Tmain::buildMenu() {
 
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    DebtorsItem = addItem(ServiceMenu, "DebtorsItem", "Задолжники");
     bar->addMenu(ServiceMenu);
 
     N4 = addMenu(this, "N4", "Настройки");
@@ -148,6 +150,7 @@ void Tmain::connectHandlers() {
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
+    onEvent(DebtorsItem, &QAction::triggered, this, [this] { DebtorsItemClick(); });
 }
 
 TWorkArea Tmain::workAreaBounds() const {
@@ -255,4 +258,12 @@ void Tmain::N6Click() {
     // The loop ends at once; the windows are destroyed after it, without closing one by one.
     if (dialogs().confirm("Хотите выйти?"))
         QCoreApplication::exit(0);
+}
+
+// Created on first use and placed over the work area, as the desk is.
+void Tmain::DebtorsItemClick() {
+    if (!debtors)
+        CreateForm(debtors);
+    placeOnWorkArea(*debtors);
+    dialogs().showModal(*debtors);
 }

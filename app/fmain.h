@@ -39,6 +39,9 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
+    // Items of "Сервис".
+    QAction* DebtorsItem; // "Задолжники"
+
     void SaveWorkArea();
 
     void N7Click();
@@ -56,6 +59,7 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void DebtorsItemClick();
 
 private:
     void buildClient();

@@ -1,6 +1,7 @@
 #include "lending/FGIVE.h"
 #include "data/DAT.h"
 #include "data/Transaction.h"
+#include "lending/OverdueMarks.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
@@ -190,7 +191,9 @@ void TGIVE::buildLoanPanel() {
 
     auto* layout = new QVBoxLayout(Panel3);
     layout->setContentsMargins(6, 4, 6, 6);
-    layout->addWidget(createHeading(Panel3, "LoansHeading", "Выданные книги у читателя:"));
+    QLabel* loansHeading = createHeading(Panel3, "LoansHeading", "Выданные книги у читателя:");
+    new OverdueMarks(DBGrid1, loansHeading, "DATAG");
+    layout->addWidget(loansHeading);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(createHeading(Panel3, "LoanHeading", "Данные по выдаче:"));
     layout->addLayout(boxes);

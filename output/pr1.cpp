@@ -1,5 +1,6 @@
 #include "output/pr1.h"
 #include "data/DAT.h"
+#include "output/ListText.h"
 #include "text/LineFile.h"
 #include "text/TextFile.h"
 #include "text/opstring.h"
@@ -18,7 +19,6 @@ TFPRN* FPRN = nullptr;
 namespace {
 
 const QString PrintFileName = QStringLiteral("text");
-const int TitleWidth = 85;
 const int RuleLength = 84;
 const int FontPixels = 13;
 
@@ -45,12 +45,7 @@ QFont dialogFont() {
 
 // The four lines every list begins with.
 void writeHeading(LineWriter& out, const QString& title, const QStringList& header) {
-    out.writeLine(Center(title, TitleWidth));
-    out.writeLine(Replicate('_', RuleLength));
-    for (const QString& piece : header)
-        out.write(piece);
-    out.endLine();
-    out.writeLine(Replicate('~', RuleLength));
+    writeListHeading(out, {title}, header, RuleLength);
 }
 
 // The books or the readers of the service list: one layout, other columns.
@@ -91,6 +86,11 @@ const ServiceList& readerList() {
     return list;
 }
 
+// A text field's cell of at most `width` characters.
+QString cutCell(const Field& field, int width) {
+    return cutToWidth(oneLine(field.asString()), width);
+}
+
 // Numbers and codes longer than their columns are written whole; names and
 // the second text column are cut to their widths.
 void writeServiceRows(LineWriter& out, Dataset& rows, const ServiceList& list) {
@@ -104,13 +104,13 @@ void writeServiceRows(LineWriter& out, Dataset& rows, const ServiceList& list) {
     for (; !rows.eof(); rows.next()) {
         out.write(PadLeft(number.asString(), 5));
         out.write(QStringLiteral("|"));
-        out.write(PadRight(code.asString(), 7));
+        out.write(PadRight(oneLine(code.asString()), 7));
         out.write(QStringLiteral(" |"));
-        out.write(PadRight(name.asString().left(35), 35));
+        out.write(PadRight(cutCell(name, 35), 35));
         out.write(QStringLiteral(" |"));
-        out.write(PadRight(second.asString().left(25), 25));
+        out.write(PadRight(cutCell(second, 25), 25));
         out.write(QStringLiteral(" |"));
-        out.write(year.asString());
+        out.write(oneLine(year.asString()));
         out.endLine();
     }
 }
@@ -197,7 +197,7 @@ void writeLoans(LineWriter& out, Dataset& loans) {
         out.write(QStringLiteral(" | "));
         out.write(PadRight(dates.of(returned), 10));
         out.write(QStringLiteral(" |"));
-        out.write(note.asString().left(15));
+        out.write(cutCell(note, 15));
         out.endLine();
     }
 }
