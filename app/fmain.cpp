@@ -11,6 +11,7 @@
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
+#include "output/Labels.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -120,6 +121,7 @@ void Tmain::buildMenu() {
 
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    LabelsItem = addItem(ServiceMenu, "LabelsItem", "Этикетки");
     DebtorsItem = addItem(ServiceMenu, "DebtorsItem", "Задолжники");
     bar->addMenu(ServiceMenu);
 
@@ -150,6 +152,7 @@ void Tmain::connectHandlers() {
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
+    onEvent(LabelsItem, &QAction::triggered, this, [this] { LabelsItemClick(); });
     onEvent(DebtorsItem, &QAction::triggered, this, [this] { DebtorsItemClick(); });
 }
 
@@ -258,6 +261,12 @@ void Tmain::N6Click() {
     // The loop ends at once; the windows are destroyed after it, without closing one by one.
     if (dialogs().confirm("Хотите выйти?"))
         QCoreApplication::exit(0);
+}
+
+// From the menu there is no current record: the service list or a range, of
+// the kind chosen last.
+void Tmain::LabelsItemClick() {
+    LabelsForm->showFor(0, 0);
 }
 
 // Created on first use and placed over the work area, as the desk is.

@@ -40,6 +40,7 @@ public:
     QAction* N6; // "Выход"
 
     // Items of "Сервис".
+    QAction* LabelsItem;  // "Этикетки"
     QAction* DebtorsItem; // "Задолжники"
 
     void SaveWorkArea();
@@ -59,6 +60,7 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void LabelsItemClick();
     void DebtorsItemClick();
 
 private:
