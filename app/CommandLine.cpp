@@ -3,6 +3,8 @@
 #include "data/DatabaseError.h"
 #include "data/Server.h"
 #include "data/ServerCopy.h"
+#include "toolkit/UserSettings.h"
+#include "web/WebServer.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -10,7 +12,8 @@
 namespace {
 
 const char* const usage =
-    "usage: orna [--folder DIR] [--backup FILE | --restore FILE [--force] | --copy-to CONNINFO]";
+    "usage: orna [--folder DIR] [--backup FILE | --restore FILE [--force] | --copy-to CONNINFO]\n"
+    "       orna [--folder DIR] --serve [--listen ADDRESS:PORT] [--title NAME]";
 
 void report(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -26,6 +29,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             command.force = true;
             continue;
         }
+        if (argument == "--serve") {
+            command.serve = true;
+            continue;
+        }
         // Single-dash arguments and their values are Qt's own (-platform offscreen).
         if (!argument.startsWith("--"))
             continue;
@@ -33,6 +40,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                          : argument == "--backup"  ? &command.backupFile
                          : argument == "--restore" ? &command.restoreFile
                          : argument == "--copy-to" ? &command.copyTo
+                         : argument == "--listen"  ? &command.listen
+                         : argument == "--title"   ? &command.title
                                                    : nullptr;
         if (!value || i + 1 == arguments.size() || arguments.at(i + 1).isEmpty()) {
             command.error = usage;
@@ -43,6 +52,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const int commands = int(!command.backupFile.isEmpty()) + int(!command.restoreFile.isEmpty()) +
                          int(!command.copyTo.isEmpty());
     if (commands > 1 || (command.force && command.restoreFile.isEmpty()))
+        command.error = usage;
+    if ((command.serve && commands > 0) ||
+        (!command.serve && (!command.listen.isEmpty() || !command.title.isEmpty())))
         command.error = usage;
     // A desktop entry cannot expand "~" itself: "~/Orna" is the user's own folder.
     if (command.folder == "~" || command.folder.startsWith("~/"))
@@ -105,4 +117,18 @@ int runCommand(const CommandLine& command) {
         return 1;
     }
     return 0;
+}
+
+int runServe(const CommandLine& command) {
+    WebOptions options;
+    options.startFolder = QDir::currentPath();
+    if (!command.title.isEmpty())
+        options.libraryName = command.title;
+    if (!command.listen.isEmpty() && !parseListen(command.listen, options)) {
+        report(QString("Адрес %1 не понят: нужен АДРЕС:ПОРТ, например 0.0.0.0:8080")
+                   .arg(command.listen));
+        return 2;
+    }
+    options.connections = qMax(1, UserSettings::value("web/connections", 64).toInt());
+    return serveCatalogue(options);
 }

@@ -11,13 +11,19 @@
 //   --force         let --restore replace a library that holds books
 //   --copy-to CONN  copy the library in the start folder onto an empty server
 //                   (a libpq connection string), then end
+//   --serve         the web catalogue of the library, headless, until SIGINT or
+//                   SIGTERM; with --listen ADDRESS:PORT (127.0.0.1:8080 unless
+//                   given) and --title NAME (the library's name on the pages)
 struct CommandLine {
     QString folder;
     QString backupFile; // absolute, resolved against the folder the program was started in
     QString restoreFile;
     QString copyTo; // connection string of the server
     bool force = false;
-    QString error; // a usage error to report instead of doing anything
+    bool serve = false;
+    QString listen; // --serve: "ADDRESS:PORT"
+    QString title;  // --serve: the library's name
+    QString error;  // a usage error to report instead of doing anything
 
     bool runsCommand() const {
         return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty();
@@ -31,3 +37,6 @@ bool enterStartFolder(const CommandLine& command);
 
 // Runs --backup, --restore or --copy-to in the current folder; the process's exit code.
 int runCommand(const CommandLine& command);
+
+// Serves the web catalogue of the current folder (--serve); the process's exit code.
+int runServe(const CommandLine& command);
