@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
+#include <libpq-fe.h>
 #include <set>
 
 namespace {
@@ -82,21 +84,57 @@ INSTANTIATE_TEST_SUITE_P(
     All, SecuredCases,
     ::testing::Values(
         SecuredCase{"host=db.example.org dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full"},
+                    "dbname='lib' host='db.example.org' sslmode=verify-full connect_timeout=10"},
         SecuredCase{"host=db.example.org sslmode=disable dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full"},
+                    "dbname='lib' host='db.example.org' sslmode=verify-full connect_timeout=10"},
         SecuredCase{"postgresql://librarian@db.example.org:5433/lib",
                     "user='librarian' dbname='lib' host='db.example.org' port='5433' "
-                    "sslmode=verify-full"},
-        SecuredCase{"host=/run/postgresql dbname=lib", "dbname='lib' host='/run/postgresql'"},
+                    "sslmode=verify-full connect_timeout=10"},
+        SecuredCase{"host=/run/postgresql dbname=lib",
+                    "dbname='lib' host='/run/postgresql' connect_timeout=10"},
         SecuredCase{"host=/run/postgresql,db.example.org dbname=lib",
-                    "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full"}));
+                    "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full "
+                    "connect_timeout=10"},
+        SecuredCase{"host=/run/postgresql dbname=lib connect_timeout=3",
+                    "connect_timeout='3' dbname='lib' host='/run/postgresql'"}));
 
-TEST(ServerSetting, ShownConnectionStringsHaveNoPassword) {
+TEST(ServerSetting, ShownConnectionStringsHaveNoSecret) {
     EXPECT_EQ(Server::withoutPassword("host=db password=secret dbname=lib"),
               "dbname='lib' host='db'");
     EXPECT_EQ(Server::withoutPassword("postgresql://librarian:secret@db/lib"),
               "user='librarian' dbname='lib' host='db'");
+    EXPECT_EQ(Server::withoutPassword("host=db sslpassword='Sekret-4711' dbname=lib "
+                                      "sslkey=/home/u/key.pem"),
+              "dbname='lib' host='db' sslkey='/home/u/key.pem'");
+}
+
+// Every keyword libpq hides as a secret is refused by name, its value never shown.
+TEST(ServerSetting, EverySecretKeywordIsRefusedByName) {
+    QStringList secrets;
+    PQconninfoOption* defaults = PQconndefaults();
+    for (PQconninfoOption* option = defaults; option && option->keyword; ++option)
+        if (option->dispchar && std::strchr(option->dispchar, '*'))
+            secrets << QString::fromUtf8(option->keyword);
+    PQconninfoFree(defaults);
+    ASSERT_TRUE(secrets.contains("password"));
+    if (!secrets.contains("sslpassword"))
+        secrets << "sslpassword";
+    QTemporaryDir start;
+    const ScopedVariable cleared("ORNA_DATABASE", QByteArray());
+    for (const QString& keyword : secrets) {
+        const QString setting = "host=db dbname=lib " + keyword + "='Sekret-4711'";
+        writeFile(start.filePath("orna.conf"), setting.toUtf8());
+        for (const auto& refusal : {messageOf([&] { Server::setting(start.path()); }),
+                                    messageOf([&] { Server::secured(setting); }),
+                                    messageOf([&] { Server::Connection connection(setting); })}) {
+            EXPECT_NE(refusal.find(keyword == "password" ? "не должна содержать пароль"
+                                                         : "«" + keyword.toStdString() + "»"),
+                      std::string::npos)
+                << refusal;
+            EXPECT_EQ(refusal.find("Sekret"), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(Server::withoutPassword(setting), "dbname='lib' host='db'");
+    }
 }
 
 TEST(ServerConnection, AnUnreachableServerIsNamedInTheMessage) {
