@@ -456,9 +456,16 @@ QString Connection::lostMessage(LostIn where, const QString& words) const {
     return sentence.arg(m_shown) + "\n(" + words + ')';
 }
 
-bool Connection::sessionLost(pg_result* result) const {
-    return !m_conn || PQstatus(m_conn) == CONNECTION_BAD ||
-           sessionEnded(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+// The server's errors carry their SQLSTATE; a failure without one is
+// libpq's own, such as a query it could not send on a closed socket, which
+// libpq notices only when it next reads.
+bool Connection::sessionLost(pg_result* result) {
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        return true;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state)
+        return sessionEnded(state);
+    return PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD;
 }
 
 // Every failure is told with a sentence of ours first: what failed and what
@@ -466,6 +473,9 @@ bool Connection::sessionLost(pg_result* result) const {
 void Connection::fail(pg_result* result, Refused refused) {
     const QString words = serverWords(m_conn, result);
     if (sessionLost(result)) {
+        // The next action opens a new session: whatever libpq still holds of
+        // this one is stale.
+        PQfinish(std::exchange(m_conn, nullptr));
         m_lost = true;
         if (m_open) {
             m_transactionLost = true;
@@ -887,9 +897,11 @@ WriteScope::~WriteScope() {
         m_connection.rollback();
 }
 
+// A failed commit is rolled back all the same, which ends a scope whose
+// session was lost.
 void WriteScope::commit() {
-    m_done = true;
     m_connection.commit();
+    m_done = true;
 }
 
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls) {

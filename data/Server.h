@@ -187,7 +187,7 @@ private:
     void sendUnsent();
     void connect();
     void ready();
-    bool sessionLost(pg_result* result) const;
+    bool sessionLost(pg_result* result);
     QString lostMessage(LostIn where, const QString& words) const;
     void settleLostCommit(const QString& words);
     [[noreturn]] void fail(pg_result* result = nullptr, Refused refused = Refused::Statement);
