@@ -323,7 +323,7 @@ void Query::openResult() {
         const QString sql = entry.serverSql;
         const bool withRowid = entry.withRowid;
         const TableDef* table = entry.table;
-        const Server::Result rows = db->serverConnection().read(sql, serverValues(q->params));
+        const Server::Result rows = db->serverConnection().exec(sql, serverValues(q->params));
         ServerRows::fetch(*db, rows, result(), withRowid, table, q->text);
         return;
     }

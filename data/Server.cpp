@@ -536,7 +536,23 @@ Result nextResult(pg_conn* connection) {
 
 } // namespace
 
+// A read (SELECT) outside any scope changes nothing, so one that met a lost
+// session is run once more on a new one.
 Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
+    const bool reading = sql.trimmed().startsWith("select", Qt::CaseInsensitive);
+    const bool again = reading && !m_open && !m_transactionLost;
+    m_reading = reading;
+    const auto done = qScopeGuard([this] { m_reading = false; });
+    try {
+        return execOnce(sql, values);
+    } catch (const DatabaseError&) {
+        if (!again || !m_lost)
+            throw;
+    }
+    return execOnce(sql, values);
+}
+
+Result Connection::execOnce(const QString& sql, const std::vector<Value>& values) {
     flush();
     ready();
     if (inTransaction())
@@ -548,22 +564,6 @@ Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
     if (!succeeded(result.get()))
         fail(result.get());
     return result;
-}
-
-// A read outside any scope changes nothing, so one that met a lost session
-// is run once more on a new one.
-Result Connection::read(const QString& sql, const std::vector<Value>& values) {
-    const bool again =
-        !m_open && !m_transactionLost && sql.trimmed().startsWith("select", Qt::CaseInsensitive);
-    m_reading = true;
-    const auto done = qScopeGuard([this] { m_reading = false; });
-    try {
-        return exec(sql, values);
-    } catch (const DatabaseError&) {
-        if (!again || !m_lost)
-            throw;
-    }
-    return exec(sql, values);
 }
 
 // The server aborts a whole transaction at a failing statement; SQLite undoes

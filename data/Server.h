@@ -99,7 +99,7 @@ inline constexpr const char* RefusedRow =
 // A lost session (a server restart, a broken line) is noticed by the
 // statement that meets it, and the next action opens a new session with the
 // same setting, its settings, batches and classification locks made again.
-// A read outside any scope (read()) is run once more on the new session; a
+// A read outside any scope is run once more on the new session; a
 // scope that lost its session fails whole: every statement of it fails with
 // "Связь с сервером базы данных ... потеряна. Ничего из этого действия не
 // сохранено ..." until it is rolled back, and a commit whose answer was lost
@@ -120,10 +120,9 @@ public:
     // integer, text, date and boolean types; empty text is bound as NULL.
     // Inside a transaction a failing statement is undone alone and the
     // transaction goes on, as on the local files.
+    // A read (SELECT) that meets a lost session outside any scope is run once
+    // more on a new one.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
-    // A statement that only reads (SELECT): as exec, run once more after a
-    // lost session when no scope is open.
-    Result read(const QString& sql, const std::vector<Value>& values = {});
     // A statement run row after row (a batch), prepared once under the name
     // (an insert of one row also for many rows at once, RowsPerStatement).
     // Its rows are sent without waiting; their outcome is read every
@@ -178,6 +177,7 @@ private:
     };
     enum class LostIn { Scope, Commit, Read, Write };
     enum class Refused { Statement, Row };
+    Result execOnce(const QString& sql, const std::vector<Value>& values);
     Result execAtomically(const QString& sql, const std::vector<Value>& values);
     bool sendCommand(const char* command);
     void prepare(const QByteArray& name, const QString& sql);
@@ -201,7 +201,7 @@ private:
     bool m_transactionLost = false;  // a lost session took an open transaction along
     QString m_lostWords;
     QString m_transactionId; // the write scope's, to settle a commit whose answer was lost
-    bool m_reading = false;
+    bool m_reading = false;  // exec runs a SELECT
     QHash<QByteArray, Batch> m_batches;
     std::vector<BatchRow> m_group;  // batch rows queued, their outcome not yet read
     size_t m_unsent = 0;            // the last of them, waiting to fill a multi-row statement

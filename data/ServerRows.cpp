@@ -160,7 +160,7 @@ void fetchTable(Database& database, const TableDef& table, const QString& filter
         "SELECT orna_row, " + names.join(", ") + " FROM orna." + Server::serverTable(table.name);
     if (!filter.trimmed().isEmpty())
         sql += " WHERE (" + filter + ')';
-    const Server::Result rows = database.serverConnection().read(sql);
+    const Server::Result rows = database.serverConnection().exec(sql);
     fetch(database, rows, result, true, &table, QString());
 }
 
@@ -168,7 +168,7 @@ std::vector<unsigned char> readRow(Database& database, const Dataset::Result& re
     QStringList names;
     for (const ResultColumn& column : result.columns)
         names << column.origin;
-    const Server::Result rows = database.serverConnection().read(
+    const Server::Result rows = database.serverConnection().exec(
         "SELECT " + names.join(", ") + " FROM " + result.table + " WHERE orna_row = $1",
         {{row, FieldType::Integer}});
     if (rows.rows() == 0)

@@ -53,7 +53,7 @@ protected:
         FAIL() << "the session did not end";
     }
 
-    int rows() { return connection->read("SELECT count(*) FROM orna.t").text(0, 0).toInt(); }
+    int rows() { return connection->exec("SELECT count(*) FROM orna.t").text(0, 0).toInt(); }
     void insert(int n) {
         connection->exec("INSERT INTO orna.t VALUES ($1)", {{n, FieldType::Integer}});
     }
@@ -192,7 +192,7 @@ protected:
     }
     void TearDown() override { connection.reset(); }
 
-    int rows() { return connection->read("SELECT count(*) FROM orna.t").text(0, 0).toInt(); }
+    int rows() { return connection->exec("SELECT count(*) FROM orna.t").text(0, 0).toInt(); }
 
     std::unique_ptr<PrivateCluster> cluster;
     QString setting;
