@@ -11,16 +11,23 @@
 //   --force         let --restore replace a library that holds books
 //   --copy-to CONN  copy the library in the start folder onto an empty server
 //                   (a libpq connection string), then end
+//   --setup-server CONN  make or upgrade the library on the server as its
+//                   owner, then end
+//   --grant-to ROLE with --setup-server or --copy-to: the librarians' group
+//                   role, given the right to work with the rows
 struct CommandLine {
     QString folder;
     QString backupFile; // absolute, resolved against the folder the program was started in
     QString restoreFile;
     QString copyTo; // connection string of the server
+    QString setupServer;
+    QString grantTo;
     bool force = false;
     QString error; // a usage error to report instead of doing anything
 
     bool runsCommand() const {
-        return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty();
+        return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty() ||
+               !setupServer.isEmpty();
     }
 };
 
@@ -29,5 +36,6 @@ CommandLine parseCommandLine(const QStringList& arguments); // without the progr
 // Makes the start folder the current folder; false with a message on stderr.
 bool enterStartFolder(const CommandLine& command);
 
-// Runs --backup, --restore or --copy-to in the current folder; the process's exit code.
+// Runs --backup, --restore, --copy-to or --setup-server in the current
+// folder; the process's exit code.
 int runCommand(const CommandLine& command);

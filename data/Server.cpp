@@ -1045,18 +1045,81 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
 
 } // namespace
 
-void createLibrary(Connection& connection, const QList<TableDef>& tables) {
-    // Two workstations connecting for the first time at once create it one after the other.
+namespace {
+
+QString quotedIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+// What the librarians' group role may do: work with the rows, nothing more.
+// The owner keeps the tables, their row security and the functions.
+void grantTo(Connection& connection, const QString& role) {
+    const QString grantee = quotedIdentifier(role);
+    const QString database =
+        quotedIdentifier(connection.exec("SELECT pg_catalog.current_database()").text(0, 0));
+    connection.run("GRANT CONNECT ON DATABASE " + database + " TO " + grantee);
+    connection.run("GRANT USAGE ON SCHEMA orna, library TO " + grantee);
+    connection.run(
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA orna, library TO " + grantee);
+    connection.run("GRANT USAGE ON ALL SEQUENCES IN SCHEMA orna TO " + grantee);
+}
+
+// The version of the library the server holds, from the note on its schema;
+// 0 for a library made before the versions were noted, -1 for none.
+int heldVersion(Connection& connection) {
+    const Result note = connection.exec(
+        "SELECT pg_catalog.to_regnamespace('orna') IS NOT NULL, "
+        "pg_catalog.obj_description(pg_catalog.to_regnamespace('orna'), 'pg_namespace')");
+    if (note.text(0, 0) != "t")
+        return -1;
+    const QString text = note.text(0, 1);
+    const QString prefix = "orna library ";
+    return text.startsWith(prefix) ? text.mid(prefix.size()).toInt() : 0;
+}
+
+} // namespace
+
+void createLibrary(Connection& connection, const QList<TableDef>& tables, const QString& role) {
+    // Two set-ups at once run one after the other.
     connection.run("BEGIN");
     try {
         connection.run(
             "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.create'))");
         createTables(connection, tables);
+        connection.run(QString("COMMENT ON SCHEMA orna IS 'orna library %1'").arg(LibraryVersion));
+        if (!role.isEmpty())
+            grantTo(connection, role);
         connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
     }
+}
+
+QString sessionRole(Connection& connection) {
+    return connection.exec("SELECT CURRENT_USER::text").text(0, 0);
+}
+
+void checkLibrary(Connection& connection, const QString& conninfo) {
+    const int held = heldVersion(connection);
+    if (held == LibraryVersion)
+        return;
+    const QString shown = serverName(conninfo);
+    const QString setUp = "Администратор должен выполнить установку от имени владельца "
+                          "библиотеки:\norna --setup-server \"СТРОКА ПОДКЛЮЧЕНИЯ\" --grant-to "
+                          "РОЛЬ_БИБЛИОТЕКАРЕЙ";
+    if (held < 0)
+        throw DatabaseError(
+            QString("На сервере %1 нет библиотеки программы. %2").arg(shown, setUp));
+    if (held < LibraryVersion)
+        throw DatabaseError(QString("Библиотека на сервере %1 создана прежней версией программы "
+                                    "и должна быть обновлена. %2")
+                                .arg(shown, setUp));
+    throw DatabaseError(QString("Библиотека на сервере %1 создана более новой версией программы: "
+                                "обновите программу на этом рабочем месте.")
+                            .arg(shown));
 }
 
 QHash<unsigned, QString> tableOids(Connection& connection) {

@@ -253,10 +253,29 @@ private:
 // One line of COPY's text form for the values, NULL as \N.
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
 
+// The library on a server has two roles. Its owner makes and upgrades it
+// (orna --setup-server, createLibrary) and owns every table, view and
+// function; the librarians' group role, named to the set-up, may only read
+// and write rows (CONNECT, USAGE on the schemas, SELECT, INSERT, UPDATE,
+// DELETE, USAGE on the sequences), so no workstation can change a table or
+// its row security. A workstation's start changes nothing: it checks that the
+// library is there in the version of this program (checkLibrary).
+constexpr int LibraryVersion = 1; // with every change of what createLibrary makes
+
 // Creates on the connected database whatever of the library is missing: the
 // tables with their indexes, the workstation rules of DARXB and DLIST, and the
-// case-folding LIKE (see Server.cpp). Safe to run on every connection.
-void createLibrary(Connection& connection, const QList<TableDef>& tables);
+// case-folding LIKE (see Server.cpp); notes the version, and grants the
+// librarians' rights to role when one is named (the name as the server knows
+// it). Safe to run again.
+void createLibrary(Connection& connection, const QList<TableDef>& tables, const QString& role = {});
+
+// The role the session runs as, for the set-up and the copy to tell.
+QString sessionRole(Connection& connection);
+
+// Throws DatabaseError saying the administrator must run the set-up (naming
+// the command) when the library is missing or older than this program, or
+// that the program must be updated when the library is newer.
+void checkLibrary(Connection& connection, const QString& conninfo);
 
 // The name the server knows a table of the library by ("dbook"): its rows
 // are orna.dbook, the program's statements see them through library.dbook.
