@@ -276,6 +276,11 @@ QString secured(const QString& conninfo) {
         extra << QString("connect_timeout=%1").arg(ConnectTimeout);
     if (!networkHost(options))
         return rebuilt(options, {}, extra);
+    // A host gone from the network without closing the line (no answer, no
+    // reset) ends a statement sent to it after as long, not after the
+    // system's retransmissions.
+    if (options.value("tcp_user_timeout").isEmpty())
+        extra << QString("tcp_user_timeout=%1").arg(ConnectTimeout * 1000);
     return rebuilt(options, {"sslmode"}, QStringList{"sslmode=verify-full"} + extra);
 }
 

@@ -23,7 +23,8 @@ struct pg_result;
 // shows has them removed. A host reached over the network is verified by its
 // certificate (sslmode=verify-full, whatever weaker mode the setting names);
 // a socket folder is not a network host. A setting without connect_timeout
-// gets ConnectTimeout seconds.
+// gets ConnectTimeout seconds, one with a network host and without
+// tcp_user_timeout as long for a line that stops answering.
 //
 // The workstation. The search archive DARXB and the service list DLIST are
 // each workstation's own: their rows carry the column WORKSTATION, filled on

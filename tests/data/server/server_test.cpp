@@ -82,21 +82,23 @@ TEST_P(SecuredCases, NetworkHostsAreVerifiedSocketsAreNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, SecuredCases,
-    ::testing::Values(
-        SecuredCase{"host=db.example.org dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full connect_timeout=10"},
-        SecuredCase{"host=db.example.org sslmode=disable dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full connect_timeout=10"},
-        SecuredCase{"postgresql://librarian@db.example.org:5433/lib",
-                    "user='librarian' dbname='lib' host='db.example.org' port='5433' "
-                    "sslmode=verify-full connect_timeout=10"},
-        SecuredCase{"host=/run/postgresql dbname=lib",
-                    "dbname='lib' host='/run/postgresql' connect_timeout=10"},
-        SecuredCase{"host=/run/postgresql,db.example.org dbname=lib",
-                    "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full "
-                    "connect_timeout=10"},
-        SecuredCase{"host=/run/postgresql dbname=lib connect_timeout=3",
-                    "connect_timeout='3' dbname='lib' host='/run/postgresql'"}));
+    ::testing::Values(SecuredCase{"host=db.example.org dbname=lib",
+                                  "dbname='lib' host='db.example.org' sslmode=verify-full "
+                                  "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=db.example.org sslmode=disable dbname=lib",
+                                  "dbname='lib' host='db.example.org' sslmode=verify-full "
+                                  "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"postgresql://librarian@db.example.org:5433/lib",
+                                  "user='librarian' dbname='lib' host='db.example.org' port='5433' "
+                                  "sslmode=verify-full connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=/run/postgresql dbname=lib",
+                                  "dbname='lib' host='/run/postgresql' connect_timeout=10"},
+                      SecuredCase{
+                          "host=/run/postgresql,db.example.org dbname=lib",
+                          "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full "
+                          "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=/run/postgresql dbname=lib connect_timeout=3",
+                                  "connect_timeout='3' dbname='lib' host='/run/postgresql'"}));
 
 TEST(ServerSetting, ShownConnectionStringsHaveNoSecret) {
     EXPECT_EQ(Server::withoutPassword("host=db password=secret dbname=lib"),
