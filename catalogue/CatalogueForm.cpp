@@ -291,7 +291,10 @@ void CatalogueForm::addRecordPanelControls(const RecordPanelPlaces& places) {
     SpeedButton3->setCheckable(false); // acts on each click, never stays down
 
     GroupBox1 = ::create<QGroupBox>(PB1, "GroupBox1", " Список ");
-    const QFont plain = GroupBox1->font();
+    // Set explicitly not bold: a font that leaves the weight unset takes the
+    // box's bold, and only the caption and the grid's titles are bold.
+    QFont plain = GroupBox1->font();
+    plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     GroupBox1->setFont(bold);

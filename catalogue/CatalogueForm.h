@@ -55,9 +55,6 @@ struct CatalogueKind {
     bool focusGridAfterSearch = false;
     QList<Criterion> criteria;
 
-    // Giving or removing an attribute re-reads the record's attributes by
-    // refreshing the list (else by re-running attributeQuery).
-    bool attributeChangeRefreshesList = false;
     QString searchTable; // the table as the attribute search names it
     // The list's columns copied into the service list with the record number.
     QString codeColumn;

@@ -50,25 +50,21 @@ void CatalogueForm::BitBtn10Click() {
                     currentCode(*m_kind.attributeQuery));
 }
 
-// Runs statement for the attribute and the current record, then shows the
-// record's attributes anew, also when the statement failed.
+// Runs statement for the attribute and the current record, then re-reads
+// that record's attributes, also when the statement failed. The record is
+// stored first, so the attribute goes to the number it is stored under. The
+// list is not searched again: it would lose a record its search no longer
+// finds (a new one, one just renamed), and the window would move to another.
 void CatalogueForm::changeAttribute(const QString& statement, int attribute) {
+    storePendingChange();
     Query& attributes = *m_kind.attributeQuery;
     Query& qd = *DataM->Qd;
-    const auto run = [&] {
+    attributes.setActive(false);
+    try {
         qd.setSql(statement);
         qd.paramByName("P1").setAsInteger(attribute);
         qd.paramByName("P2").setAsInteger(DBText1->text().toInt());
         qd.execSQL();
-    };
-    if (m_kind.attributeChangeRefreshesList) {
-        run();
-        m_list->refresh();
-        return;
-    }
-    attributes.setActive(false);
-    try {
-        run();
     } catch (...) {
         attributes.setActive(true);
         throw;

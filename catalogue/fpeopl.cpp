@@ -29,7 +29,6 @@ CatalogueKind readerKind() {
     kind.attributeSearchHint = "Выполнить поиск по признакам";
     kind.giveHint = "Присвоить признак читателю";
     kind.removeHint = "Удалить признак";
-    kind.attributeChangeRefreshesList = true;
     kind.searchTable = "DPEOPL";
     kind.codeColumn = "TABNUMBER";
     kind.nameColumn = "NAMEP";

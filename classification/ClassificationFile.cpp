@@ -35,7 +35,36 @@ qsizetype leadingBlanks(QByteArrayView line) {
     return count;
 }
 
+bool isControl(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
 } // namespace
+
+QString headingName(const QString& typed) {
+    QString name;
+    name.reserve(typed.size());
+    bool inRun = false;
+    for (const QChar c : typed) {
+        if (isControl(c)) {
+            if (!inRun)
+                name += u' ';
+            inRun = true;
+            continue;
+        }
+        inRun = false;
+        name += c;
+    }
+    qsizetype first = 0;
+    while (first < name.size() && name[first] == u' ')
+        ++first;
+    qsizetype end = name.size();
+    while (end > first && name[end - 1] == u' ')
+        --end;
+    return name.sliced(first, end - first);
+}
 
 Headings parseClassification(const QByteArray& bytes) {
     Headings headings;

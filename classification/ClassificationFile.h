@@ -15,6 +15,12 @@ struct Heading {
 };
 using Headings = QList<Heading>; // in pre-order: item k has position number k
 
+// A name typed or pasted for a heading as the heading keeps it: each run of
+// control characters (line breaks, TABs, ...) one blank, no blanks at either
+// end. A line break would end the heading's line in the file, and a leading
+// TAB or blank would read back as a deeper level.
+QString headingName(const QString& typed);
+
 // The headings of a file's bytes. Lines end at CR LF, a lone CR or a lone LF;
 // a NUL ends the text. Each leading TAB or blank is one level. The first line
 // is a root heading whatever its level; a later line may go at most one level

@@ -2,6 +2,7 @@
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "data/Transaction.h"
+#include "text/TextFile.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
@@ -162,6 +163,7 @@ void TKLAS::buildMiddlePanel() {
     TrV->setReadOnly(true);
     TrV->setAllColumnsShowFocus(true);
     TrV->setIndentation(19);
+    TrV->setNameRule(headingName);
 
     DBGrid1 = ::create<DBGrid>(Splitter1, "DBGrid1");
     DBGrid1->setReadOnly(true);
@@ -224,6 +226,8 @@ void TKLAS::buildBookPanel() {
     display(DBEdit6, "DBEdit6", "Numberg", "Выдача", 2, 1);
     for (int c = 0; c < 6; ++c)
         fields->setColumnStretch(c, 1);
+    // A taller panel grows below the fields, not between a caption and its field.
+    fields->setRowStretch(fields->rowCount(), 1);
     showBooksOf(DataSource1);
 
     gb1 = ::create<Panel>(KGroupBox2, "gb1");
@@ -237,6 +241,7 @@ void TKLAS::buildBookPanel() {
     buttons->setSpacing(2);
     for (QPushButton* button : {BitBtn2, BitBtn11, BitBtn10, BitBtn12})
         buttons->addWidget(button);
+    buttons->addStretch(1);
     gb1->hide();
 
     auto* layout = new QHBoxLayout(KGroupBox2);
@@ -509,7 +514,6 @@ int TKLAS::depthOf(const QTreeWidgetItem* node) {
 }
 
 void TKLAS::storeInsertion(int position, int depth) {
-    TreeModified = true;
     const Headings before = headingsOf(*TrV);
     Headings after = before;
     after.insert(position, {depth, NewNodeName});
@@ -517,7 +521,6 @@ void TKLAS::storeInsertion(int position, int depth) {
 }
 
 void TKLAS::storeRemoval(int first, int last) {
-    TreeModified = true;
     const Headings before = headingsOf(*TrV);
     Headings after = before;
     after.remove(first, last - first + 1);
@@ -526,7 +529,8 @@ void TKLAS::storeRemoval(int first, int last) {
 
 // The renumbering and the file are stored together: a failure of either
 // leaves both, and the tree, as they were. Should the commit fail after the
-// file was replaced, the file is put back.
+// file was replaced, the file is put back. Only a stored edit marks the tree
+// modified: a refused one leaves nothing to write back.
 void TKLAS::storeStructuralEdit(const std::function<void()>& renumber, const Headings& before,
                                 const Headings& after) {
     Transaction transaction(DataM->Database1);
@@ -538,6 +542,7 @@ void TKLAS::storeStructuralEdit(const std::function<void()>& renumber, const Hea
         writeClassification(m_loadedFile, before);
         throw;
     }
+    TreeModified = true;
 }
 
 void TKLAS::BitBtn4Click() {
@@ -554,10 +559,26 @@ void TKLAS::BitBtn4Click() {
 void TKLAS::BitBtn1Click() {
     DataM->QLB->close();
     QK->close();
-    writeBackIfModified();
+    if (!writtenBackOrLeftUnsaved())
+        return;
     giveBackLock();
     close();
     TrV->setEnabled(false);
+}
+
+// A tree that cannot be written back (a folder that cannot be written) would
+// keep the window from ever closing: the user chooses between closing
+// without it and staying with it.
+bool TKLAS::writtenBackOrLeftUnsaved() {
+    try {
+        writeBackIfModified();
+    } catch (const FileError& error) {
+        if (!dialogs().confirm(error.message() +
+                               "\n\nИзменения классификации не сохранены. Закрыть без сохранения?"))
+            return false;
+        TreeModified = false;
+    }
+    return true;
 }
 
 void TKLAS::TrVChange() {

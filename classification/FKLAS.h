@@ -127,6 +127,7 @@ private:
     void showBooksOf(DataSource* source);
     int selectedPosition() const;
     void writeBackIfModified();
+    bool writtenBackOrLeftUnsaved(); // false: the user stays with the unsaved tree
     void holdLock();
     void giveBackLock();
     QTreeWidgetItem* nodeToEdit();

@@ -6,6 +6,7 @@
 #include "data/Server.h"
 #include "data/Sqlite.h"
 #include "data/StatementCache.h"
+#include "data/foreign/ForeignFile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -535,15 +536,25 @@ QString Database::acquireForeign(const QString& filePath) {
                             " inside a transaction: open it before the transaction begins");
     d->commitBatches();
     const QString schema = QString("foreign%1").arg(++d->foreignCount);
-    d->attachFile(file, schema);
+    const auto detach = [this, &schema] {
+        sqlite3_exec(d->db, utf8("DETACH DATABASE " + quoteIdentifier(schema)).constData(), nullptr,
+                     nullptr, nullptr);
+    };
+    try {
+        d->attachFile(file, schema);
+    } catch (const DatabaseError& error) {
+        throwUnreadableOwnTable(file, error);
+    }
     try {
         const QString table = tableOfFile(d->db, schema, info.completeBaseName());
         Impl::Foreign entry{schema, quoteIdentifier(schema) + '.' + quoteIdentifier(table), 1};
         d->foreign.insert(file, entry);
         return entry.reference;
+    } catch (const DatabaseError& error) {
+        detach();
+        throwUnreadableOwnTable(file, error);
     } catch (...) {
-        sqlite3_exec(d->db, utf8("DETACH DATABASE " + quoteIdentifier(schema)).constData(), nullptr,
-                     nullptr, nullptr);
+        detach();
         throw;
     }
 }

@@ -330,7 +330,10 @@ QString Dataset::displayTextAt(int row, int column) const {
     if (!stored)
         return displayValue(valueAt(row, column));
     const Cell cell = cellAt(d->result.rows.row(size_t(storedRow(row))), column);
-    return cellText(cell, d->result.columns[size_t(column)].type);
+    const ResultColumn& shape = d->result.columns[size_t(column)];
+    if (shape.yesNo && cell.kind == Cell::Integer)
+        return cell.integer != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
+    return cellText(cell, shape.type);
 }
 
 QVariant Dataset::currentValue(int column) const {

@@ -15,6 +15,15 @@ qint64 checkedInteger(qint64 number, const QString& field) {
     return number;
 }
 
+// A fractional number rounds to the nearest whole one, refused as above when
+// that lies beyond 32 bits (a NaN or an infinity among them).
+qint64 checkedInteger(double number, const QString& field) {
+    if (!(number > INT_MIN - 0.5 && number < INT_MAX + 0.5))
+        throw DatabaseError(QString("Value %1 out of range for integer field '%2'")
+                                .arg(QString::number(number, 'g', 17), field));
+    return qRound64(number);
+}
+
 } // namespace
 
 Field::Field(Dataset* dataset, int index, const QString& name, FieldType type)
@@ -37,7 +46,7 @@ int Field::asInteger() const {
     case QMetaType::Bool:
         return int(checkedInteger(v.toLongLong(), m_name));
     case QMetaType::Double:
-        return int(qRound64(v.toDouble()));
+        return int(checkedInteger(v.toDouble(), m_name));
     case QMetaType::QString: {
         bool ok = false;
         const qint64 number = v.toString().trimmed().toLongLong(&ok);

@@ -7,6 +7,7 @@
 #include "data/Sqlite.h"
 #include "data/StatementAdapter.h"
 #include "data/StatementCache.h"
+#include "data/foreign/ForeignFile.h"
 #include "data/foreign/ForeignTable.h"
 #include <QDir>
 #include <algorithm>
@@ -600,13 +601,21 @@ void Table::openResult() {
         return;
     }
     std::vector<ForeignLease> leases;
-    const QString reference = StatementAdapter::tableReference(
-        path ? t->name : db->dataDirectory() + '/' + t->name, *db, leases);
+    const QString name = path ? t->name : db->dataDirectory() + '/' + t->name;
+    const QString reference = StatementAdapter::tableReference(name, *db, leases);
     QString sql = "SELECT rowid, * FROM " + reference;
     if (t->filtered && !t->filter.trimmed().isEmpty())
         sql += " WHERE (" + t->filter + ')';
     Statement statement(db->handle(), sql.toUtf8());
-    fetchResult(statement.get(), result(), true);
+    try {
+        fetchResult(statement.get(), result(), true);
+    } catch (const DatabaseError& error) {
+        // A damaged page of a table file from elsewhere: the error names the file.
+        const QString file = db->resolvePath(name);
+        if (db->ownTable(file))
+            throw;
+        throwUnreadableOwnTable(file, error);
+    }
     result().leases = std::move(leases);
 }
 

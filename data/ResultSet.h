@@ -75,7 +75,8 @@ QDate parseDate(const QString& text);
 struct ResultColumn {
     QString name;
     FieldType type;
-    QString origin; // the column of the table an editable result comes from
+    QString origin;     // the column of the table an editable result comes from
+    bool yesNo = false; // a logical column shown as "Да"/"Нет" (foreign tables)
 };
 
 struct Dataset::Result {

@@ -90,5 +90,8 @@ QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseN
             return name;
     if (names.size() == 1)
         return names.first();
-    throw DatabaseError("no such table: " + fileBaseName);
+    if (names.isEmpty())
+        throw DatabaseError(QStringLiteral("в файле нет ни одной таблицы"));
+    throw DatabaseError("в файле нет таблицы «" + fileBaseName + "», а из его таблиц (" +
+                        names.join(", ") + ") не выбрать одну");
 }

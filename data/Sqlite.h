@@ -15,7 +15,8 @@ void execSql(sqlite3* db, const QByteArray& sql);
 QString quoteIdentifier(const QString& name);
 
 // The table of a table file of our own format open as schema: the one named
-// like the file (any case), else its only table; DatabaseError otherwise.
+// like the file (any case), else its only table; otherwise a DatabaseError
+// saying in Russian what the file lacks, for the caller to name the file.
 QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName);
 
 // A prepared statement, finalised with its owner.

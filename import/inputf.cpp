@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Tfinp* finp = nullptr;
 
@@ -186,7 +188,21 @@ void Tfinp::FormCreate() {
         StringGrid1->setCell(0, row, QString::number(row));
         StringGrid1->setCell(1, row, Columns[row - 1].caption);
     }
+    fitNumberColumn();
     StringGrid1->setCurrentCell(1, 0);
+}
+
+// The number column widens to hold "12" whole where the font needs it,
+// taken from the field column beside it, so the grid keeps its width: the
+// digits, the style's margin either side of a cell's text and the grid line.
+void Tfinp::fitNumberColumn() {
+    const int margin =
+        StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1;
+    const int digits = QFontMetrics(StringGrid1->font()).horizontalAdvance(QStringLiteral("12"));
+    const int designed = StringGrid1->columnWidth(0);
+    const int needed = std::max(designed, digits + 2 * margin + 1);
+    StringGrid1->setColWidth(0, needed);
+    StringGrid1->setColWidth(2, StringGrid1->columnWidth(2) - (needed - designed));
 }
 
 void Tfinp::BitBtn2Click() {

@@ -57,6 +57,7 @@ private:
     void buildStructurePanel();
     void connectHandlers();
     void showCodePages();
+    void fitNumberColumn();
     // The statement's parameters and the fields feeding them during an import.
     struct RowParams {
         Param* number = nullptr;

@@ -208,6 +208,7 @@ void TGIV::buildListPanel() {
     DBGrid1->addColumn({.field = "PRIMAG", .title = "  Примечание", .width = 180});
     DBGrid1->horizontalHeader()->setStyleSheet(
         "QHeaderView::section { background-color: purple; color: white; font-weight: bold; }");
+    DBGrid1->widenColumnsToTitles(); // "№ читателя" and "Дата приемки" need more in bold
     DBGrid1->setDataSource(DataM->DGRAF);
 
     DBCh = ::create<DBChart>(Splitter1, "DBCh");

@@ -39,13 +39,20 @@ int characters(int pixels) {
     return int(std::lrint(pixels / 8.0));
 }
 
-// The width line of a layout as a whole number, or the conversion error.
-int widthFromLine(const QString& line) {
+// The width line of a layout as a whole number, or the conversion error. A
+// width beyond the grid's widest column is refused too: the grid would keep
+// the column's old width without a word.
+int widthFromLine(const QString& line, int widest) {
     bool ok = false;
     const int width = line.toInt(&ok, 10);
     // Qt would also take blanks around the digits.
     if (!ok || line != line.trimmed())
         throw std::runtime_error(("'" + line + "' is not a valid integer value").toStdString());
+    if (width > widest)
+        throw std::runtime_error(QString("Ширина столбца '%1' больше наибольшей возможной (%2)")
+                                     .arg(line)
+                                     .arg(widest)
+                                     .toStdString());
     return width;
 }
 
@@ -308,7 +315,10 @@ void TReport::readLayout(LineReader& file) {
             appendColumn(DefaultColumnWidth);
         StringGrid1->setCell(column, FieldRow, file.readLine());
         StringGrid1->setCell(column, TitleRow, file.readLine());
-        StringGrid1->setColWidth(column, std::max(0, widthFromLine(file.readLine())));
+        StringGrid1->setColWidth(
+            column,
+            std::max(0, widthFromLine(file.readLine(),
+                                      StringGrid1->horizontalHeader()->maximumSectionSize())));
     }
     if (StringGrid1->currentColumn() < 0)
         StringGrid1->setCurrentCell(TitleRow, 0);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 TFPRN* FPRN = nullptr;
 
@@ -91,6 +92,32 @@ const ServiceList& readerList() {
     return list;
 }
 
+// A field's text on one line: each run of line breaks and tabs in it (a
+// title or a memo stored with them) is one blank, so that every row of a
+// list is one line ended by CR LF.
+QString oneLine(QString text) {
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; };
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i])) {
+            joined += text[i];
+            continue;
+        }
+        joined += u' ';
+        while (i + 1 < text.size() && isBreak(text[i + 1]))
+            ++i;
+    }
+    return joined;
+}
+
+// A text field's cell of at most `width` characters.
+QString cutCell(const Field& field, int width) {
+    return cutToWidth(oneLine(field.asString()), width);
+}
+
 // Numbers and codes longer than their columns are written whole; names and
 // the second text column are cut to their widths.
 void writeServiceRows(LineWriter& out, Dataset& rows, const ServiceList& list) {
@@ -104,13 +131,13 @@ void writeServiceRows(LineWriter& out, Dataset& rows, const ServiceList& list) {
     for (; !rows.eof(); rows.next()) {
         out.write(PadLeft(number.asString(), 5));
         out.write(QStringLiteral("|"));
-        out.write(PadRight(code.asString(), 7));
+        out.write(PadRight(oneLine(code.asString()), 7));
         out.write(QStringLiteral(" |"));
-        out.write(PadRight(name.asString().left(35), 35));
+        out.write(PadRight(cutCell(name, 35), 35));
         out.write(QStringLiteral(" |"));
-        out.write(PadRight(second.asString().left(25), 25));
+        out.write(PadRight(cutCell(second, 25), 25));
         out.write(QStringLiteral(" |"));
-        out.write(year.asString());
+        out.write(oneLine(year.asString()));
         out.endLine();
     }
 }
@@ -197,7 +224,7 @@ void writeLoans(LineWriter& out, Dataset& loans) {
         out.write(QStringLiteral(" | "));
         out.write(PadRight(dates.of(returned), 10));
         out.write(QStringLiteral(" |"));
-        out.write(note.asString().left(15));
+        out.write(cutCell(note, 15));
         out.endLine();
     }
 }

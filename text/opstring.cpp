@@ -1,9 +1,11 @@
 #include "text/opstring.h"
+#include "text/TextFile.h"
 
 namespace {
 
 // Latin before the combining marks and the Cyrillic letters compose with
-// nothing: a text of only these is its own composed form, one character a unit.
+// nothing and each is written as one byte: a text of only these is its own
+// composed form, one character a unit.
 bool composedAlready(const QString& text) {
     for (const QChar c : text) {
         const char16_t code = c.unicode();
@@ -13,20 +15,36 @@ bool composedAlready(const QString& text) {
     return true;
 }
 
-// Characters as the code page stores them: one for a letter with its
-// accent however it was composed ("й" as и and a breve too), one for a
-// character beyond the 16-bit range.
+// Characters as the file will hold them: one byte each.
 int characters(const QString& text) {
     if (composedAlready(text))
         return int(text.size());
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    int count = 0;
-    for (const QChar unit : composed)
-        count += unit.isLowSurrogate() ? 0 : 1;
-    return count;
+    return int(encode1251(text).size());
 }
 
 } // namespace
+
+QString cutToWidth(const QString& text, int width) {
+    if (width <= 0)
+        return QString();
+    if (composedAlready(text))
+        return text.left(width);
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    int count = 0;
+    qsizetype end = 0;
+    while (end < composed.size()) {
+        const bool pair = composed[end].isHighSurrogate() && end + 1 < composed.size() &&
+                          composed[end + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const int written =
+            int(encode1251(QStringView(composed).mid(end, units).toString()).size());
+        if (count + written > width)
+            break;
+        count += written;
+        end += units;
+    }
+    return composed.left(end);
+}
 
 QString Replicate(QChar character, int count) {
     if (count <= 0)

@@ -477,6 +477,14 @@ void DBGrid::applyColumns(bool fieldSizedOnly) {
     }
 }
 
+void DBGrid::widenColumnsToTitles() {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].width > 0)
+            m_columns[i].width =
+                std::max(m_columns[i].width, horizontalHeader()->sectionSizeHint(i));
+    applyColumns(false);
+}
+
 void DBGrid::applyEditing() {
     const bool editable = !m_readOnly && m_editing;
     setEditTriggers(editable ? allEditTriggers : QAbstractItemView::NoEditTriggers);

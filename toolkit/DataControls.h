@@ -99,6 +99,9 @@ public:
     void setEditing(bool editing); // both editing options at once
     bool editing() const;
     void setRowSelect(bool rowSelect);
+    // Columns narrower than their titles need in the header's font (bold
+    // when its style sheet makes it so) become that wide, also after resets.
+    void widenColumnsToTitles();
     using QTableView::edit;
     // Writes the text of the open cell editor into its field; false, with the
     // field's error shown, when it is no value of the field yet.

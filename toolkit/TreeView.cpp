@@ -1,9 +1,29 @@
 #include "toolkit/TreeView.h"
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+// A node whose hint is its whole name, which may be wider than the view.
+class Node : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    QVariant data(int column, int role) const override {
+        return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+};
+
+} // namespace
 
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     header()->hide();
+    // A node deeper than the view is wide would otherwise get no room at
+    // all, and the keyboard could not make it current.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setReadOnly(false);
@@ -148,8 +168,35 @@ void TreeView::editNode(QTreeWidgetItem* node) {
         editItem(node);
 }
 
+// Qt brings the row into sight, but sideways only the column's start, which
+// leaves a deep node's name out of sight: its own start is brought in, with
+// the branch mark before it, and as much of its name as the view can show.
+void TreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTreeWidget::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    const int left = visualRect(index).left();
+    const int start = left - indentation();
+    const int end = left + sizeHintForIndex(index).width();
+    int shift = std::max(0, end - viewport()->width());
+    if (start - shift < 0)
+        shift = start;
+    if (shift != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+}
+
+void TreeView::setNameRule(std::function<QString(const QString&)> rule) {
+    m_nameRule = std::move(rule);
+}
+
+void TreeView::commitData(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_nameRule)
+        line->setText(m_nameRule(line->text()));
+    QTreeWidget::commitData(editor);
+}
+
 QTreeWidgetItem* TreeView::newNode(const QString& text) {
-    auto* node = new QTreeWidgetItem(QStringList{text});
+    auto* node = new Node(QStringList{text});
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     return node;
 }

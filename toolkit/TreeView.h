@@ -1,11 +1,15 @@
 #pragma once
 #include <QTreeWidget>
+#include <functional>
 
 // Tree of named nodes in one column, as the classification window uses it.
+// The column is as wide as its rows need and scrolls sideways; the current
+// node is kept in sight, and a node's whole name is its hint.
 // A node's absolute index is its place, from 0, in a depth-first pre-order
 // walk of the whole tree, expanded or not. Node names are edited in place
 // (a click on the selected node, F2, or editNode) unless the tree is
-// read-only. changed(node) whenever the selected node changes (nullptr when
+// read-only; a rule set by setNameRule makes each name typed in place into
+// the name the node keeps. changed(node) whenever the selected node changes (nullptr when
 // none is left). Nodes cannot be dragged.
 class TreeView : public QTreeWidget {
     Q_OBJECT
@@ -35,12 +39,19 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void editNode(QTreeWidgetItem* node); // opens in-place editing; nothing when read-only
+    void setNameRule(std::function<QString(const QString&)> rule);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     bool editingNode() const { return state() == QAbstractItemView::EditingState; }
 
 signals:
     void changed(QTreeWidgetItem* node);
 
+protected:
+    void commitData(QWidget* editor) override;
+
 private:
     static bool isBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
     bool m_readOnly = false;
+    std::function<QString(const QString&)> m_nameRule;
 };

@@ -130,6 +130,22 @@ bool hasHighBytes(const QByteArray& sample) {
 namespace CodePage {
 
 QString fromNumber(int number) {
+    switch (number) {
+    case 10000:
+        return "macintosh";
+    case 10006:
+        return "x-mac-greek";
+    case 10007:
+        return "x-mac-cyrillic";
+    case 10029:
+        return "x-mac-centraleurroman";
+    case 20866:
+        return "koi8-r";
+    case 21866:
+        return "koi8-u";
+    default:
+        break;
+    }
     if (number <= 0)
         return {};
     const QString label = "cp" + QString::number(number);
@@ -148,17 +164,37 @@ QString fromLanguageDriver(unsigned char driver) {
     case 0x58:
     case 0x59:
         return "cp1252";
+    case 0x04:
+        return "macintosh";
+    case 0x1F:
+    case 0x22:
+    case 0x23:
+    case 0x40:
+    case 0x64:
+    case 0x87:
+        return "cp852";
     case 0x26:
     case 0x65:
         return "cp866";
-    case 0x64:
-        return "cp852";
+    case 0x08:
+    case 0x17:
     case 0x66:
         return "cp865";
     case 0x67:
         return "cp861";
     case 0x6B:
+    case 0x88:
         return "cp857";
+    case 0x7D:
+        return "cp1255";
+    case 0x7E:
+        return "cp1256";
+    case 0x96:
+        return "x-mac-cyrillic";
+    case 0x97:
+        return "x-mac-centraleurroman";
+    case 0x98:
+        return "x-mac-greek";
     case 0xC8:
         return "cp1250";
     case 0xC9:
@@ -167,6 +203,8 @@ QString fromLanguageDriver(unsigned char driver) {
         return "cp1254";
     case 0xCB:
         return "cp1253";
+    case 0xCC:
+        return "cp1257";
     default:
         return {};
     }
@@ -207,8 +245,28 @@ QString detect(const QByteArray& sample, const QString& declared) {
 }
 
 QStringList choices(const QString& declared, const QString& used) {
+    // Every page a dBase language driver or a Paradox header can name: DOS,
+    // Windows, KOI8 and Mac ones, the Cyrillic ones first.
     QStringList list = Cyrillic;
-    list << "utf-8";
+    list << "koi8-u"
+         << "utf-8"
+         << "cp437"
+         << "cp850"
+         << "cp852"
+         << "cp857"
+         << "cp861"
+         << "cp865"
+         << "cp1250"
+         << "cp1252"
+         << "cp1253"
+         << "cp1254"
+         << "cp1255"
+         << "cp1256"
+         << "cp1257"
+         << "x-mac-cyrillic"
+         << "macintosh"
+         << "x-mac-centraleurroman"
+         << "x-mac-greek";
     for (const QString& extra : {declared.toLower(), used.toLower()})
         if (known(extra) && !list.contains(extra))
             list << extra;
@@ -220,7 +278,7 @@ QStringList choices(const QString& declared, const QString& used) {
 TextDecoder::TextDecoder(const QString& label)
     : m_decoder(label.toLatin1().constData(), QStringDecoder::Flag::Stateless) {
     if (!m_decoder.isValid())
-        throw DatabaseError("Unknown code page: " + label);
+        throw DatabaseError("Неизвестная кодовая страница: " + label);
 }
 
 QString TextDecoder::operator()(const char* data, qsizetype size) {

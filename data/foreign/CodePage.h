@@ -5,12 +5,13 @@
 #include <QStringList>
 
 // Code pages of the texts in foreign tables, named by short labels ("cp866",
-// "cp1251", "koi8-r", "utf-8", "cp1252", ...) that are also the names the
-// converter knows them by.
+// "cp1251", "koi8-r", "utf-8", "cp1252", "x-mac-cyrillic", ...) that are also
+// the names the converter knows them by.
 namespace CodePage {
 
 // The label of a code page number as DOS and Windows number them (866,
-// 1251, ...); "" for 0 or a number the converter does not know.
+// 1251, 10007 for the Mac's Cyrillic, 20866 for KOI8-R, ...); "" for 0 or a
+// number the converter does not know.
 QString fromNumber(int number);
 
 // The code page a dBase language driver byte names; "" when none or unknown.
@@ -26,7 +27,8 @@ bool known(const QString& label);
 // reads as Russian in one of those beats a declared Western code page.
 QString detect(const QByteArray& sample, const QString& declared);
 
-// The code pages a user may choose for a file: the Cyrillic ones, UTF-8,
+// The code pages a user may choose for a file: every one a dBase or Paradox
+// file can name (DOS, Windows, KOI8, Mac; the Cyrillic ones first), UTF-8,
 // the declared one and the one in use.
 QStringList choices(const QString& declared, const QString& used);
 

@@ -41,8 +41,7 @@ QString dateTimeText(qint64 julianDay, qint64 milliseconds) {
     const QTime time = QTime::fromMSecsSinceStartOfDay(
         int(qBound<qint64>(qint64(0), milliseconds, qint64(86399999))));
     const QLocale locale = QLocale::system();
-    return locale.toString(date, QLocale::ShortFormat) + ' ' +
-           locale.toString(time, QLocale::LongFormat);
+    return locale.toString(date, QLocale::ShortFormat) + ' ' + timeOfDayText(time);
 }
 
 FieldType columnType(char type, int decimals) {
@@ -83,7 +82,7 @@ void DbfFile::readHeader() {
     const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
     const qint64 size = m_data.size();
     if (size < 32)
-        damaged("the file is too short for a dBase header");
+        damaged("файл короче заголовка таблицы dBase");
     m_version = bytes[0];
     qint64 count = 0;
     if (m_version == 0x02) { // dBase II: fixed header of 521 bytes
@@ -91,33 +90,32 @@ void DbfFile::readHeader() {
         m_recordLength = qFromLittleEndian<quint16>(bytes + 6);
         m_headerLength = 521;
         if (size < m_headerLength)
-            damaged("the file is too short for a dBase II header");
+            damaged("файл короче заголовка таблицы dBase II");
         readFields(8, 16, 11, 8 + 32 * 16);
     } else {
         const bool known = (m_version & 0x07) == 3 || dbase7() || visualFoxPro() ||
                            m_version == 0xF5 || m_version == 0xFB;
         if (!known)
             damaged(
-                QString("not a dBase table (version byte %1)").arg(m_version, 2, 16, QChar('0')));
+                QString("это не таблица dBase (байт версии %1)").arg(m_version, 2, 16, QChar('0')));
         count = qFromLittleEndian<quint32>(bytes + 4);
         m_headerLength = qFromLittleEndian<quint16>(bytes + 8);
         m_recordLength = qFromLittleEndian<quint16>(bytes + 10);
         m_codePage = CodePage::fromLanguageDriver(bytes[29]);
         if (m_headerLength > size)
-            damaged(QString("the header length %1 lies beyond the end of the file")
-                        .arg(m_headerLength));
+            damaged(QString("длина заголовка %1 выходит за конец файла").arg(m_headerLength));
         if (dbase7())
             readFields(68, 48, 32, int(m_headerLength));
         else
             readFields(32, 32, 11, int(m_headerLength));
     }
     if (m_fields.empty())
-        damaged("the table has no fields");
+        damaged("в таблице нет полей");
     const Field& last = m_fields.back();
     if (m_recordLength < 1 || last.offset + last.length + 1 > m_recordLength)
-        damaged(QString("the fields do not fit the record length %1").arg(m_recordLength));
+        damaged(QString("поля не умещаются в длину записи %1").arg(m_recordLength));
     if (m_headerLength + count * m_recordLength > size)
-        damaged(QString("the record count %1 lies beyond the end of the file").arg(count));
+        damaged(QString("число записей %1 выходит за конец файла").arg(count));
     m_records.reserve(size_t(count));
     for (qint64 r = 0; r < count; ++r) {
         const qint64 offset = m_headerLength + r * m_recordLength;
@@ -130,9 +128,12 @@ void DbfFile::readHeader() {
 // or the end of the header.
 void DbfFile::readFields(int first, int stride, int nameLength, int end) {
     const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
+    // dBase 7 keeps the length and the decimals right after the type; dBase
+    // III to 5 and FoxPro leave four bytes before them (a field's address in
+    // memory), dBase II two between them.
     const int typeAt = nameLength;
-    const int lengthAt = m_version == 0x02 ? 12 : nameLength + 5;
-    const int decimalsAt = m_version == 0x02 ? 15 : nameLength + 6;
+    const int lengthAt = m_version == 0x02 ? 12 : dbase7() ? nameLength + 1 : nameLength + 5;
+    const int decimalsAt = m_version == 0x02 ? 15 : lengthAt + 1;
     int offset = 0;
     int position = first;
     for (; position + stride <= end && bytes[position] != 0x0D; position += stride) {
@@ -143,7 +144,7 @@ void DbfFile::readFields(int first, int stride, int nameLength, int end) {
         if (type == 'C' && !dbase7() && m_version != 0x02)
             length += decimals * 256; // long character fields of FoxPro and Clipper
         if (length == 0)
-            damaged(QString("field %1 has no length").arg(m_fields.size() + 1));
+            damaged(QString("у поля %1 нулевая длина").arg(m_fields.size() + 1));
         m_fields.push_back({type, offset, length, type == 'C' ? 0 : decimals});
         offset += length;
         if (type == '0')
@@ -153,7 +154,7 @@ void DbfFile::readFields(int first, int stride, int nameLength, int end) {
             {QByteArray(name, int(qstrnlen(name, uint(nameLength)))), columnType(type, decimals)});
     }
     if (position + stride > end && position < end && bytes[position] != 0x0D)
-        damaged("the field descriptors run past the header");
+        damaged("описания полей выходят за конец заголовка");
 }
 
 void DbfFile::openMemo() {
@@ -170,8 +171,8 @@ void DbfFile::openMemo() {
         foxLayout = !fox;
     }
     if (memo.isEmpty())
-        damaged("the memo file " + QFileInfo(m_file).completeBaseName() + (fox ? ".fpt" : ".dbt") +
-                " is missing");
+        damaged("не найден файл мемо-полей " + QFileInfo(m_file).completeBaseName() +
+                (fox ? ".fpt" : ".dbt"));
     const DbfMemo::Layout layout = foxLayout           ? DbfMemo::FoxPro
                                    : m_version == 0x83 ? DbfMemo::DbaseIII
                                                        : DbfMemo::DbaseIV;
@@ -280,7 +281,7 @@ void DbfFile::readValue(const Field& field, const char* at, RawValue& value) con
             const QByteArray digits = trimmed(at, field.length);
             block = digits.isEmpty() ? 0 : digits.toLongLong(&ok);
             if (!digits.isEmpty() && !ok)
-                damaged("a memo field holds no block number");
+                damaged("в мемо-поле нет номера блока");
         }
         value.setBytes(block == 0 ? QByteArray() : m_memo->read(block));
         return;

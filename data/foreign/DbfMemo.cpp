@@ -6,7 +6,7 @@ DbfMemo::DbfMemo(const QString& file, Layout layout)
     : m_file(file), m_layout(layout), m_data(readWholeFile(file)) {
     const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
     if (m_data.size() < 24)
-        damaged("the memo file is too short for its header");
+        damaged("файл мемо-полей короче своего заголовка");
     if (layout == FoxPro)
         m_blockSize = qFromBigEndian<quint16>(bytes + 6);
     else if (layout == DbaseIV)
@@ -28,21 +28,21 @@ QByteArray DbfMemo::read(qint64 block) const {
     const qint64 offset = block * m_blockSize;
     const qint64 size = m_data.size();
     if (block <= 0 || offset >= size || block > size)
-        damaged(QString("memo block %1 lies outside the memo file").arg(block));
+        damaged(QString("блок мемо-поля %1 лежит за пределами файла мемо-полей").arg(block));
     const auto* at = reinterpret_cast<const uchar*>(m_data.constData()) + offset;
     if (m_layout == FoxPro) {
         if (offset + 8 > size)
-            damaged(QString("memo block %1 lies outside the memo file").arg(block));
+            damaged(QString("блок мемо-поля %1 лежит за пределами файла мемо-полей").arg(block));
         const qint64 length = qFromBigEndian<quint32>(at + 4);
         if (offset + 8 + length > size)
-            damaged(QString("memo block %1 runs past the end of the memo file").arg(block));
+            damaged(QString("блок мемо-поля %1 выходит за конец файла мемо-полей").arg(block));
         return m_data.mid(offset + 8, length);
     }
     if (m_layout == DbaseIV && offset + 8 <= size && at[0] == 0xFF && at[1] == 0xFF &&
         at[2] == 0x08 && at[3] == 0x00) {
         const qint64 length = qFromLittleEndian<quint32>(at + 4);
         if (length < 8 || offset + length > size)
-            damaged(QString("memo block %1 runs past the end of the memo file").arg(block));
+            damaged(QString("блок мемо-поля %1 выходит за конец файла мемо-полей").arg(block));
         return m_data.mid(offset + 8, length - 8);
     }
     return untilEndMark(offset);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <vector>
 
 // A value of a foreign record as its file holds it: texts still in the
@@ -66,8 +67,21 @@ protected:
     std::vector<ForeignColumn> m_columns;
 };
 
-// The error for a file that cannot be read: "Cannot read table FILE: WHAT".
+class DatabaseError;
+
+// The error for a file that cannot be read: "Не удалось прочитать таблицу
+// «FILE»: WHAT", WHAT saying in Russian what is wrong.
 [[noreturn]] void throwDamaged(const QString& file, const QString& what);
+
+// The same for a table file of our own format (an SQLite file) that SQLite
+// could not open or read: what is wrong in Russian, then SQLite's own words
+// in parentheses; the result codes are kept. An error of our own (code 0)
+// already says what is wrong in Russian. A busy file's error stays as it is.
+[[noreturn]] void throwUnreadableOwnTable(const QString& file, const DatabaseError& error);
+
+// A time of day as the locale writes it with seconds, without a time zone:
+// foreign tables keep the time as it was read off a clock, in no zone.
+QString timeOfDayText(const QTime& time);
 
 // The whole content of a file; a file that cannot be read raises the error
 // naming it.

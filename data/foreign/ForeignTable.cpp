@@ -79,8 +79,10 @@ CodePages read(const QString& path, const QString& codePage, Dataset::Result& re
         pages.used = CodePage::detect(textSample(*file), pages.declared);
     TextDecoder decode(pages.used);
 
+    // Logical fields read "Да"/"Нет" in the preview and as imported text.
     for (const ForeignColumn& column : file->columns())
-        result.columns.push_back({decode(column.name), column.type, QString()});
+        result.columns.push_back(
+            {decode(column.name), column.type, QString(), column.type == FieldType::Logical});
     std::vector<RawValue> values;
     std::vector<unsigned char> encoded;
     const int count = file->recordCount();
@@ -101,14 +103,23 @@ void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& 
     const int opened =
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const auto closing = qScopeGuard([db] { sqlite3_close(db); });
-    if (opened != SQLITE_OK)
-        throwSqliteError(db);
-    QString sql = "SELECT * FROM " +
-                  quoteIdentifier(tableOfFile(db, "main", QFileInfo(path).completeBaseName()));
+    QString table;
+    try {
+        if (opened != SQLITE_OK)
+            throwSqliteError(db);
+        table = tableOfFile(db, "main", QFileInfo(path).completeBaseName());
+    } catch (const DatabaseError& error) {
+        throwUnreadableOwnTable(path, error);
+    }
+    QString sql = "SELECT * FROM " + quoteIdentifier(table);
     if (!filter.trimmed().isEmpty())
         sql += " WHERE (" + filter + ')';
     Statement select(db, sql.toUtf8());
-    fetchResult(select.get(), result, false);
+    try {
+        fetchResult(select.get(), result, false);
+    } catch (const DatabaseError& error) {
+        throwUnreadableOwnTable(path, error);
+    }
 }
 
 } // namespace ForeignTable

@@ -16,8 +16,9 @@ struct CodePages {
 
 // Reads every record of the file into the result, which stays read-only.
 // Texts are read in codePage, or with "" in the page the file names while it
-// fits its bytes, else in the one detected (CodePage::detect). Any fault of
-// the file raises DatabaseError naming it, and the result is left empty.
+// fits its bytes, else in the one detected (CodePage::detect). Logical
+// fields show as "Да" and "Нет". Any fault of the file raises DatabaseError
+// naming it, and the result is left empty.
 CodePages read(const QString& path, const QString& codePage, Dataset::Result& result);
 
 // Reads the rows of a table file of our own format (an SQLite .db) matching

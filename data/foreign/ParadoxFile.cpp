@@ -44,7 +44,7 @@ FieldType columnType(int type) {
 
 QString timeText(qint64 milliseconds) {
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(milliseconds % MillisecondsPerDay));
-    return QLocale::system().toString(time, QLocale::LongFormat);
+    return timeOfDayText(time);
 }
 
 // Field kinds of Paradox tables, with their sizes where fixed.
@@ -112,7 +112,7 @@ void ParadoxFile::checkStructure() {
     const auto* bytes = reinterpret_cast<const uchar*>(m_data.constData());
     const qint64 size = m_data.size();
     if (size < 0x78)
-        damaged("the file is too short for a Paradox header");
+        damaged("файл короче заголовка таблицы Paradox");
     const int recordSize = qFromLittleEndian<quint16>(bytes);
     const qint64 headerSize = qFromLittleEndian<quint16>(bytes + 2);
     const int fileType = bytes[4];
@@ -120,34 +120,34 @@ void ParadoxFile::checkStructure() {
     const int fieldCount = qFromLittleEndian<quint16>(bytes + 0x21);
     const int version = bytes[0x39];
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
-        damaged("not a Paradox table (file type " + QString::number(fileType) + ")");
+        damaged("это не таблица Paradox (тип файла " + QString::number(fileType) + ")");
     if (version < 3 || version > 12)
-        damaged("unknown Paradox version " + QString::number(version));
+        damaged("неизвестная версия Paradox " + QString::number(version));
     // pxlib decrypts the blocks of an encrypted table and then follows their
     // links without end; we do not read such tables.
     quint32 encryption = qFromLittleEndian<quint32>(bytes + 0x25);
     if (encryption == 0xFF00FF00u) // the key stands in the header's second part
         encryption = version >= 5 ? qFromLittleEndian<quint32>(bytes + 0x5C) : 0;
     if (encryption != 0)
-        damaged("the table is encrypted");
+        damaged("таблица зашифрована");
     if (blockKiB < 1 || blockKiB > 32)
-        damaged("the block size is damaged");
+        damaged("повреждён размер блока");
     const qint64 fieldsAt = version >= 5 ? 0x78 : 0x58;
     if (headerSize < fieldsAt || headerSize > size)
-        damaged(QString("the header length %1 does not fit the file").arg(headerSize));
+        damaged(QString("длина заголовка %1 не соответствует файлу").arg(headerSize));
     if (fieldCount < 1 || fieldCount > 255 || fieldsAt + 2 * fieldCount > headerSize)
-        damaged("the field count is damaged");
+        damaged("повреждено число полей");
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
         const int type = bytes[fieldsAt + 2 * i];
         const int length = bytes[fieldsAt + 2 * i + 1];
         if (!validField(type, length))
-            damaged(QString("field %1 has a damaged type or size").arg(i + 1));
+            damaged(QString("у поля %1 повреждён тип или размер").arg(i + 1));
         m_fields.push_back({type, offset, length});
         offset += length;
     }
     if (offset != recordSize)
-        damaged(QString("the fields do not fit the record size %1").arg(recordSize));
+        damaged(QString("поля не умещаются в размер записи %1").arg(recordSize));
     m_codePage =
         version >= 5 ? CodePage::fromNumber(qFromLittleEndian<quint16>(bytes + 0x6A)) : QString();
     checkBlocks(headerSize, qint64(blockKiB) * 1024, recordSize);
@@ -162,35 +162,36 @@ void ParadoxFile::checkBlocks(qint64 headerSize, qint64 blockSize, int recordSiz
     const qint64 fileBlocks = qFromLittleEndian<quint16>(bytes + 0x0C);
     int block = qFromLittleEndian<quint16>(bytes + 0x0E);
     if (headerSize + fileBlocks * blockSize > m_data.size())
-        damaged("the file ends before its last data block");
+        damaged("файл кончается раньше последнего блока данных");
     const qint64 perBlock = (blockSize - 6) / recordSize;
     qint64 counted = 0;
     QSet<int> seen;
     while (block != 0) {
         if (block > fileBlocks || seen.contains(block))
-            damaged(QString("the chain of data blocks is damaged at block %1").arg(block));
+            damaged(QString("цепочка блоков данных повреждена на блоке %1").arg(block));
         seen.insert(block);
         const uchar* at = bytes + headerSize + qint64(block - 1) * blockSize;
         const qint64 used = qint16(qFromLittleEndian<quint16>(at + 4));
         const qint64 inBlock = used < 0 ? 0 : used / recordSize + 1;
         if (inBlock > perBlock)
-            damaged(QString("data block %1 holds more records than fit it").arg(block));
+            damaged(QString("в блоке данных %1 больше записей, чем в нём умещается").arg(block));
         counted += inBlock;
         block = qFromLittleEndian<quint16>(at);
     }
     if (counted != records)
-        damaged(QString("the record count %1 does not match the data blocks").arg(records));
+        damaged(QString("число записей %1 не совпадает с блоками данных").arg(records));
     m_records = int(records);
 }
 
 void ParadoxFile::openWithPxlib() {
     m_px = PX_new3(reportPxError, nullptr, nullptr, nullptr, this);
     if (!m_px)
-        damaged("out of memory");
+        damaged("недостаточно памяти");
     if (PX_open_file(m_px, QFile::encodeName(m_file).constData()) < 0)
-        damaged(m_pxError.isEmpty() ? QString("not a Paradox table") : m_pxError);
+        damaged("это не таблица Paradox" +
+                (m_pxError.isEmpty() ? QString() : " (" + m_pxError + ")"));
     if (PX_get_num_records(m_px) != m_records || PX_get_num_fields(m_px) != int(m_fields.size()))
-        damaged("the header is damaged");
+        damaged("повреждён заголовок");
     pxfield_t* fields = PX_get_fields(m_px);
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_columns.push_back({QByteArray(fields[i].px_fname ? fields[i].px_fname : ""),
@@ -208,8 +209,8 @@ void ParadoxFile::openWithPxlib() {
 
 void ParadoxFile::read(int index, std::vector<RawValue>& values) {
     if (!PX_get_record(m_px, index, m_record.data()))
-        damaged(QString("record %1 cannot be read").arg(index + 1) +
-                (m_pxError.isEmpty() ? QString() : ": " + m_pxError));
+        damaged(QString("запись %1 не читается").arg(index + 1) +
+                (m_pxError.isEmpty() ? QString() : " (" + m_pxError + ")"));
     values.resize(m_fields.size());
     for (size_t i = 0; i < m_fields.size(); ++i)
         readValue(i, m_record.data() + m_fields[i].offset, values[i]);
@@ -224,8 +225,8 @@ QByteArray ParadoxFile::readMemo(size_t column, const char* at) const {
     else if (m_memo)
         memo = m_memo->read(at, length);
     else
-        damaged("the memo file " + QFileInfo(m_file).completeBaseName() + ".MB of field " +
-                QString::fromLatin1(m_columns[column].name) + " is missing");
+        damaged("не найден файл мемо-полей " + QFileInfo(m_file).completeBaseName() + ".MB поля " +
+                QString::fromLatin1(m_columns[column].name));
     while (memo.endsWith('\0'))
         memo.chop(1);
     return memo;

@@ -20,6 +20,13 @@ void addShelf(int count) {
     addBooks(rows);
 }
 
+// Replaces the field's text as typing does.
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    field->insert(text);
+}
+
 // Both windows' attribute controls, with each window's texts.
 template <typename Window>
 void expectAttributeControls(Window& window, const QString& heading, const QString& searchHint,
@@ -115,6 +122,72 @@ TEST_F(ReaderAttributes, GiveTwiceShownOnceRemoveRemovesBoth) {
     window->BitBtn10->click();
     EXPECT_EQ(assignments(duty, 2), 0);
     EXPECT_TRUE(texts(*DataM->PQ).isEmpty());
+    EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
+}
+
+// The window stays on the reader who got or lost the attribute, also when
+// the search that found the list no longer finds that reader: a new reader
+// outside the searched numbers, a reader renamed away from the searched name.
+TEST_F(ReaderAttributes, GiveAndRemoveStayOnTheReaderTheSearchNoLongerFinds) {
+    addStaff(5);
+    execute("update DPEOPL set NAMEP='Иванов Петр' where NUMBERP=3");
+    const int donor = defineAttribute("Донор", 2);
+    show(1);
+    press(Qt::Key_F4);
+
+    searchNumbers(0, "1", "5");
+    window->DBN->clickButton(NavButton::Insert);
+    typeInto(window->DBEdit1, "Новый Читатель");
+    chooseAttribute(donor);
+    window->BitBtn8->click();
+    EXPECT_EQ(window->DBText1->text(), "6");
+    EXPECT_EQ(window->DBEdit1->text(), "Новый Читатель");
+    EXPECT_EQ(scalar("select NAMEP from DPEOPL where NUMBERP=6").toString(), "Новый Читатель");
+    EXPECT_EQ(texts(*DataM->PQ), QStringList{"Донор"});
+    window->BitBtn8->click();
+    EXPECT_EQ(assignments(donor, 6), 2);
+    EXPECT_EQ(assignments(donor, 1), 0);
+    window->BitBtn10->click();
+    EXPECT_EQ(assignments(donor, 6), 0);
+    EXPECT_EQ(window->DBText1->text(), "6");
+    EXPECT_TRUE(texts(*DataM->PQ).isEmpty());
+
+    searchText(2, "Иванов");
+    ASSERT_EQ(window->DBText1->text(), "3");
+    typeInto(window->DBEdit1, "Петров Иван");
+    window->BitBtn8->click();
+    EXPECT_EQ(window->PQ->recordCount(), 1);
+    EXPECT_EQ(window->DBText1->text(), "3");
+    EXPECT_EQ(window->DBEdit1->text(), "Петров Иван");
+    EXPECT_EQ(assignments(donor, 3), 1);
+    EXPECT_EQ(texts(*DataM->PQ), QStringList{"Донор"});
+    window->BitBtn10->click();
+    EXPECT_EQ(window->DBText1->text(), "3");
+    EXPECT_EQ(assignments(donor, 3), 0);
+    EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
+}
+
+// A new book is stored before it gets an attribute, so the attribute goes to
+// the number the book is stored under, and the window stays on it.
+TEST_F(BookAttributes, GiveToANewBookStoresTheBookAndStaysOnIt) {
+    addShelf(3);
+    const int classic = defineAttribute("Классика", 1);
+    show(1);
+    press(Qt::Key_F4);
+    searchNumbers(0, "1", "3");
+    window->BQ->setRecNo(1);
+    window->DBN->clickButton(NavButton::Insert);
+    typeInto(window->DBEdit2, "Новая книга");
+    // Another program stores book 4 meanwhile: the new book becomes 5.
+    execute("insert into DBOOK (NUMBERB, NAMEB, NUMBERG) values (4, 'Чужая', 0)");
+    chooseAttribute(classic);
+    window->BitBtn8->click();
+    EXPECT_EQ(window->DBText1->text(), "5");
+    EXPECT_EQ(window->DBEdit2->text(), "Новая книга");
+    EXPECT_EQ(scalar("select NAMEB from DBOOK where NUMBERB=5").toString(), "Новая книга");
+    EXPECT_EQ(assignments(classic, 5), 1);
+    EXPECT_EQ(assignments(classic, 4), 0);
+    EXPECT_EQ(texts(*DataM->BQ), QStringList{"Классика"});
     EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join("\n").toStdString();
 }
 

@@ -107,6 +107,31 @@ TEST_F(BookList, BoxHoldsItsButtonsAndGrid) {
     EXPECT_TRUE(grid.horizontalHeader()->font().bold());
 }
 
+// Only the box's caption and the grid's titles are bold; the buttons and
+// the grid's cells keep the window's own font, shown or not.
+template <typename Window> void expectPlainButtonsAndCells(Window& window) {
+    for (bool shownBox : {false, true}) {
+        window.GroupBox1->setVisible(shownBox);
+        EXPECT_TRUE(window.GroupBox1->font().bold());
+        for (QPushButton* button :
+             {window.BitBtn17, window.BitBtn14, window.BitBtn13, window.BitBtn15}) {
+            EXPECT_FALSE(button->font().bold()) << button->objectName().toStdString();
+            EXPECT_EQ(button->font().pixelSize(), window.font().pixelSize());
+        }
+        EXPECT_FALSE(window.DBGrid2->font().bold());
+        EXPECT_FALSE(window.DBGrid2->viewport()->font().bold());
+        EXPECT_TRUE(window.DBGrid2->horizontalHeader()->font().bold());
+    }
+}
+
+TEST_F(BookList, OnlyTheCaptionAndTheGridTitlesOfTheBoxAreBold) {
+    expectPlainButtonsAndCells(show(0));
+}
+
+TEST_F(ReaderList, OnlyTheCaptionAndTheGridTitlesOfTheBoxAreBold) {
+    expectPlainButtonsAndCells(show(1));
+}
+
 TEST_F(BookList, ListButtonOpensAndClosesTheBoxWithTheBooksOfTheList) {
     addToList(1, 4, "К4", "Книга 4");
     addToList(1, 4, "К4", "Книга 4");

@@ -1,7 +1,12 @@
 #include "KlasFixture.h"
 #include "classification/ClassificationFile.h"
 #include "support/TestBackend.h"
+#include "text/TextFile.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -142,6 +147,51 @@ TEST_F(KlasTest, RenameStartsEditingTheSelectedNode) {
     EXPECT_TRUE(window->TreeModified);
     EXPECT_TRUE(window->TrV->editingNode());
     EXPECT_EQ(window->TrV->currentItem()->text(0), "C");
+}
+
+// A name pasted into the heading's editor keeps no line break, TAB or other
+// control character and no blanks at its ends: written on closing, the file
+// reads back as the same four headings, every book under its own.
+TEST_F(KlasTest, APastedNameIsOneLineAndTheFileReadsBackAsTheTree) {
+    const struct {
+        QString pasted;
+        QString kept;
+    } cases[] = {
+        {"Первая\nВторая", "Первая Вторая"},
+        {"\r\n\tРадио\t\tтехника \r\n", "Радио техника"},
+        {"  Z  ", "Z"},
+        {QString("x") + QChar(1) + QChar(0x7F) + "y" + QChar(0x2028) + "z", "x y z"},
+        {"\r\n", ""},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    addBooks({book(102, "Под C"), book(103, "Под D")});
+    for (const auto& test : cases) {
+        addAssignments({{"tech.lbr", 102, 2}, {"tech.lbr", 103, 3}});
+        const QString path = loadNew("tech.lbr", abcd);
+        enterEditMode();
+        select(2);
+        window->BitBtn5->click();
+        auto* editor =
+            qobject_cast<QLineEdit*>(window->TrV->indexWidget(window->TrV->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        clipboard->setText(test.pasted);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor commits when it closes, queued
+        EXPECT_EQ(window->TrV->nodeAt(2)->text(0), test.kept);
+        reopen(1);
+        EXPECT_EQ(fileBytes(path), "A\r\n\tB\r\n\t" + encode1251(test.kept) + "\r\nD\r\n");
+        load(path);
+        EXPECT_EQ(names(), (QStringList{"A", "B", test.kept, "D"}));
+        select(2);
+        EXPECT_EQ(listedBooks(), QList<int>{102});
+        select(3);
+        EXPECT_EQ(listedBooks(), QList<int>{103});
+        execute("delete from CLASB");
+        reopen(1);
+    }
+    EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
 }
 
 // A structural edit whose file cannot be written stores nothing: tree,

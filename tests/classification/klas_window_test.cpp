@@ -2,10 +2,16 @@
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 
 namespace {
 
@@ -351,17 +357,143 @@ TEST_F(KlasTest, F9Closes) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(KlasTest, AFailedWriteOnClosingKeepsTheWindowOpen) {
+// Headings deeper than the tree is wide: the column takes the width of its
+// longest row and scrolls sideways, the keyboard reaches every heading and
+// the current one is always in sight; the whole name shows as the hint.
+TEST_F(KlasTest, DeepHeadingsAreReachedByKeyboardAndScrolledIntoSight) {
+    WorkArea = {0, 0, 527, 776}; // the main window's work area at its least size
+    reopen(1);
+    QByteArray file;
+    const int depth = 30;
+    for (int level = 0; level < depth; ++level)
+        file += QByteArray(level, '\t') + "Heading at depth " + QByteArray::number(level) + "\r\n";
+    file += "Last root\r\n";
+    loadNew("deep.lbr", file);
+    enterEditMode();
+    window->BitBtn3->click(); // expand all
+    TreeView* tree = window->TrV;
+    QApplication::processEvents();
+    const QRect inSight = tree->viewport()->rect();
+    ASSERT_LT(inSight.width(), depth * tree->indentation());
+    for (int position = 1; position <= depth; ++position) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        ASSERT_EQ(tree->selected(), tree->nodeAt(position)) << position;
+        const QRect row = tree->visualItemRect(tree->selected());
+        EXPECT_TRUE(inSight.contains(row.topLeft())) << position;
+        EXPECT_LE(row.left() + tree->fontMetrics().horizontalAdvance(tree->selected()->text(0)),
+                  inSight.right() + 1)
+            << position;
+    }
+    EXPECT_EQ(tree->selected()->text(0), "Last root");
+    EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(tree->horizontalScrollBar()->isVisible());
+
+    // The assignment buttons and the edits act on the deep heading.
+    select(depth - 1);
+    addBooks({book(7, "Deep")});
+    window->SpinEdit3->setValue(7);
+    window->BitBtn2->click();
+    EXPECT_EQ(listedBooks(), QList<int>{7});
+
+    const QModelIndex deepest = tree->currentIndex();
+    EXPECT_EQ(tree->model()->data(deepest, Qt::ToolTipRole).toString(),
+              "Heading at depth " + QString::number(depth - 1));
+    window->BitBtn5->click();
+    auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(deepest));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("A much longer name of the deepest heading of all");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->model()->data(deepest, Qt::ToolTipRole).toString(),
+              "A much longer name of the deepest heading of all");
+}
+
+// However large the window, each caption of the book panel stays just above
+// its field, and the panel's rows and buttons stay together at its top.
+TEST_F(KlasTest, BookPanelKeepsEachCaptionNextToItsField) {
+    for (const TWorkArea area : {TWorkArea{0, 0, 527, 776}, TWorkArea{0, 0, 1150, 1900}}) {
+        WorkArea = area;
+        reopen(1);
+        QApplication::processEvents();
+        QWidget* panel = window->KGroupBox2;
+        int lowest = 0;
+        for (QLabel* caption : panel->findChildren<QLabel*>()) {
+            QWidget* field = caption->buddy();
+            if (!field)
+                continue;
+            SCOPED_TRACE(caption->text().toStdString() + " at " + std::to_string(area.Height));
+            const int gap = field->y() - (caption->y() + caption->height());
+            EXPECT_GE(gap, -1);
+            EXPECT_LE(gap, 4);
+            EXPECT_EQ(caption->x(), field->x());
+            EXPECT_LE(caption->height(), caption->sizeHint().height() + 2);
+            lowest = std::max(lowest, field->geometry().bottom());
+        }
+        EXPECT_GT(lowest, 0);
+        EXPECT_LT(lowest, 200) << area.Height;
+        // The assignment buttons stay together too.
+        loadNew("tech.lbr", abcd);
+        enterEditMode();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->gb1->isVisible());
+        EXPECT_LE(window->BitBtn12->geometry().bottom() - window->BitBtn2->y(),
+                  4 * window->BitBtn2->height() + 3 * 2 + 1)
+            << area.Height;
+    }
+}
+
+// A rename that cannot be written back on closing asks: No stays with the
+// tree, Yes closes without it.
+TEST_F(KlasTest, ARenameThatCannotBeWrittenOnClosingAsksWhetherToCloseWithoutIt) {
     const QString path = loadNew("tech.lbr", abcd);
     enterEditMode();
+    select(1);
     window->BitBtn5->click();
+    window->TrV->nodeAt(1)->setText(0, "Радио");
     // The file has become a folder: nothing can be renamed over it.
     QFile::remove(path);
     QDir().mkpath(path + "/inside");
+    const QString question = "Cannot create file " + path +
+                             "\n\nИзменения классификации не сохранены. Закрыть без сохранения?";
+    for (QAction* close : {static_cast<QAction*>(nullptr), popupItem("N3")}) {
+        shown.confirmAnswers.push_back(false);
+        close ? close->trigger() : window->BitBtn1->click();
+        EXPECT_EQ(shown.confirmations, QStringList{question});
+        EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->TrV->isEnabled());
+        EXPECT_EQ(window->TrV->nodeAt(1)->text(0), "Радио");
+        EXPECT_FALSE(window->QK->active());
+        shown.clearRecords();
+    }
+    shown.confirmAnswers.push_back(true);
     window->BitBtn1->click();
-    EXPECT_EQ(shown.errors, QStringList{"Cannot create file " + path});
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->QK->active());
+    EXPECT_EQ(shown.confirmations, QStringList{question});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->TrV->isEnabled());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(shown.errors.isEmpty());
+}
+
+// A structural edit the folder refuses leaves nothing to write back: the
+// window closes at once, with no further error.
+TEST_F(KlasTest, AStructuralEditThatWasRefusedLeavesNothingToWriteOnClosing) {
+    const QString path = loadNew("tech.lbr", abcd);
+    enterEditMode();
+    QFile::remove(path);
+    QDir().mkpath(path + "/inside");
+    for (const char* button : {"BitBtn9", "BitBtn7", "BitBtn6", "BitBtn8"}) {
+        select(0);
+        window->findChild<QPushButton*>(button)->click();
+        EXPECT_EQ(shown.errors, QStringList{"Cannot create file " + path}) << button;
+        EXPECT_FALSE(window->TreeModified) << button;
+        shown.clearRecords();
+    }
+    popupItem("N3")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
+    EXPECT_EQ(shown.confirmations.size(), 0);
 }
 
 } // namespace

@@ -294,7 +294,8 @@ TEST_F(ForeignTableTest, DeletedRecordsAreLeftOut) {
 TEST_F(ForeignTableTest, MissingMemoFileIsAnErrorNamingIt) {
     const QString error = openError(real("dbf/dbase_83_missing_memo.dbf"));
     EXPECT_TRUE(error.contains("dbase_83_missing_memo.dbf")) << error.toStdString();
-    EXPECT_TRUE(error.contains("memo file dbase_83_missing_memo.dbt")) << error.toStdString();
+    EXPECT_TRUE(error.contains("не найден файл мемо-полей dbase_83_missing_memo.dbt"))
+        << error.toStdString();
 }
 
 TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
@@ -305,52 +306,52 @@ TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
         const char* named; // the file the error names
     };
     const QList<Case> cases = {
-        {"dbf/dbase_83.dbf", [](const QString& f) { truncate(f, 30000); }, "record count",
+        {"dbf/dbase_83.dbf", [](const QString& f) { truncate(f, 30000); }, "число записей",
          "dbase_83.dbf"},
         {"dbf/dbase_83.dbf", [](const QString& f) { patch(f, 8, QByteArray("\xff\xff", 2)); },
-         "header length", "dbase_83.dbf"},
+         "длина заголовка", "dbase_83.dbf"},
         {"dbf/dbase_83.dbf",
-         [](const QString& f) { patch(f, 4, QByteArray("\x00\x00\x01\x00", 4)); }, "record count",
+         [](const QString& f) { patch(f, 4, QByteArray("\x00\x00\x01\x00", 4)); }, "число записей",
          "dbase_83.dbf"},
-        {"dbf/dbase_83.dbf", [](const QString& f) { truncate(f, 20); }, "too short",
+        {"dbf/dbase_83.dbf", [](const QString& f) { truncate(f, 20); }, "короче заголовка",
          "dbase_83.dbf"},
         // The memo block number of the first record's DESC field.
         {"dbf/dbase_83.dbf",
          [](const QString& f) {
              patch(f, 513 + 1 + 5 * 19 + 50 + 100 + 254 + 254 + 26, "0009999999");
          },
-         "memo block 9999999", "dbase_83.dbt"},
+         "блок мемо-поля 9999999", "dbase_83.dbt"},
         {"dbf/vfp9_memo_bs1.dbf",
          [](const QString& f) { patch(f, 360 + 11, QByteArray("\x00\x00\x00\x7f", 4)); },
-         "outside the memo file", "vfp9_memo_bs1.fpt"},
+         "за пределами файла мемо-полей", "vfp9_memo_bs1.fpt"},
         {"dbf/vfp9_memo_bs1.dbf",
          [](const QString& f) { truncate(QFileInfo(f).path() + "/vfp9_memo_bs1.fpt", 0x210); },
-         "past the end of the memo file", "vfp9_memo_bs1.fpt"},
+         "выходит за конец файла мемо-полей", "vfp9_memo_bs1.fpt"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { truncate(f, 5000); },
-         "ends before its last data block", "CUSTOMER.DB"},
+         "кончается раньше последнего блока данных", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x21, QByteArray("\xc8\x00", 2)); },
-         "field", "CUSTOMER.DB"},
+         "поля", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB",
-         [](const QString& f) { patch(f, 6, QByteArray("\x0f\x27\x00\x00", 4)); }, "record count",
+         [](const QString& f) { patch(f, 6, QByteArray("\x0f\x27\x00\x00", 4)); }, "число записей",
          "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x04, QByteArray("\x07", 1)); },
-         "not a Paradox table", "CUSTOMER.DB"},
+         "это не таблица Paradox", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 2, QByteArray("\x00\x40", 2)); },
-         "header length", "CUSTOMER.DB"},
+         "длина заголовка", "CUSTOMER.DB"},
         {"paradox/CUSTOMER.DB", [](const QString& f) { patch(f, 0x25, "\x01\x02\x03\x04"); },
-         "encrypted", "CUSTOMER.DB"},
+         "зашифрована", "CUSTOMER.DB"},
         // The first data block pointing back to itself.
         {"paradox/AREACODE.DB", [](const QString& f) { patch(f, 2048, QByteArray("\x01\x00", 2)); },
-         "chain of data blocks", "AREACODE.DB"},
+         "цепочка блоков данных", "AREACODE.DB"},
         {"paradox/NOTE1251.DB",
          [](const QString& f) { truncate(QFileInfo(f).path() + "/NOTE1251.MB", 4096); },
-         "outside the memo file", "NOTE1251.MB"},
+         "за пределами файла мемо-полей", "NOTE1251.MB"},
         {"paradox/NOTE1251.DB",
          [](const QString& f) { QFile::remove(QFileInfo(f).path() + "/NOTE1251.MB"); },
-         "memo file NOTE1251.MB of field Note is missing", "NOTE1251.DB"},
+         "не найден файл мемо-полей NOTE1251.MB поля Note", "NOTE1251.DB"},
         {"paradox/CUSTOMER.DB",
          [](const QString& f) { patch(QFileInfo(f).path() + "/CUSTOMER.MB", 0x2000, "\x03"); },
-         "not a memo block", "CUSTOMER.MB"},
+         "нет блока мемо-полей", "CUSTOMER.MB"},
     };
     for (const Case& c : cases) {
         const QString file = copy(c.file);
@@ -358,6 +359,7 @@ TEST_F(ForeignTableTest, DamagedFilesGiveAnErrorNamingTheFileAndTheFault) {
         const QString error = openError(file);
         EXPECT_TRUE(error.contains(c.fault)) << c.file << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(c.named)) << c.file << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Не удалось прочитать таблицу «")) << error.toStdString();
     }
 }
 

@@ -19,9 +19,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -171,9 +174,10 @@ TEST_F(ImportWindowTest, MappingTableAndControlsAtCreation) {
     StringGrid* grid = window->StringGrid1;
     EXPECT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->rowCount(), 13);
-    EXPECT_EQ(grid->columnWidth(0), 22);
+    // The number column may widen for its font, taking from the field column.
+    EXPECT_GE(grid->columnWidth(0), 22);
     EXPECT_EQ(grid->columnWidth(1), 154);
-    EXPECT_EQ(grid->columnWidth(2), 164);
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(2), 22 + 164);
     EXPECT_EQ(grid->rowHeight(5), 20);
     EXPECT_EQ(grid->cell(0, 0), "№");
     EXPECT_EQ(grid->cell(1, 0), "Поле базы данных");
@@ -546,6 +550,148 @@ TEST_F(ImportWindowTest, AKilledImportLeavesNothingAndTheNumberingIntact) {
     count.open();
     EXPECT_EQ(count.fieldByName("n").asInteger(), 1);
     EXPECT_EQ(count.fieldByName("ff").asInteger(), 5);
+}
+
+// The bytes of a number as a binary field holds it, least significant first.
+QByteArray littleEndian(qint64 value) {
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<qint64>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray littleEndian(double value) {
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return littleEndian(qint64(bits));
+}
+
+// A fractional field beyond 32 bits mapped to the year is refused as an
+// integer field is, at its record, the records before it imported.
+TEST_F(ImportWindowTest, FractionalNumbersBeyondThirtyTwoBitsAreRefusedLikeIntegers) {
+    show();
+    DbfWriter dbase(
+        {{"YEAR", 'N', 4}, {"WHOLE", 'N', 11}, {"NUMERIC", 'N', 13, 2}, {"FLOATING", 'F', 14, 2}});
+    dbase.addRecord({"1869", "1869", "1869.40", "1869.40"});
+    dbase.addRecord({"1870", "3000000000", "3000000000.00", "3000000000.00"});
+    dbase.write(path("dbase.dbf"));
+    DbfWriter fox({{"TITLE", 'C', 10}, {"CURRENCY", 'Y', 8}, {"DOUBLE", 'B', 8}}, 0,
+                  DbfFormat::VisualFoxPro);
+    fox.addRecord({"first", littleEndian(qint64(18694000)), littleEndian(1869.4)});
+    fox.addRecord({"second", littleEndian(qint64(30000000000000)), littleEndian(3e9)});
+    fox.write(path("fox.dbf"));
+
+    const QList<std::pair<QString, QString>> fields{{"dbase.dbf", "WHOLE"},
+                                                    {"dbase.dbf", "NUMERIC"},
+                                                    {"dbase.dbf", "FLOATING"},
+                                                    {"fox.dbf", "CURRENCY"},
+                                                    {"fox.dbf", "DOUBLE"}};
+    int imported = 0;
+    for (const auto& [file, field] : fields) {
+        openTable(path(file));
+        map(4, field);
+        script->errors.clear();
+        window->BitBtn3->click();
+        EXPECT_EQ(script->errors,
+                  QStringList{"Value 3000000000 out of range for integer field '" + field + "'"})
+            << field.toStdString();
+        const QList<Book> stored = books();
+        ASSERT_EQ(stored.size(), ++imported) << field.toStdString();
+        EXPECT_EQ(stored.last().year, 1869) << field.toStdString();
+    }
+    // The pages as well.
+    openTable(path("dbase.dbf"));
+    map(4, "YEAR");
+    map(6, "NUMERIC");
+    script->errors.clear();
+    window->BitBtn3->click();
+    EXPECT_EQ(script->errors,
+              QStringList{"Value 3000000000 out of range for integer field 'NUMERIC'"});
+    ASSERT_EQ(books().size(), imported + 1);
+    EXPECT_EQ(books().last().volume, 1869);
+}
+
+TEST_F(ImportWindowTest, TheCodePageBoxOffersEveryPageOfTheFilesMarks) {
+    show();
+    QStringEncoder cp1250("windows-1250");
+    DbfWriter unmarked({{"PLACE", 'C', 20}});
+    unmarked.addRecord({cp1250(QString("Hněvošický"))});
+    unmarked.write(path("unmarked.dbf"));
+    openTable(path("unmarked.dbf"));
+    QComboBox* box = window->CodePageBox;
+    for (const char* choice :
+         {"cp437", "cp850", "cp852", "cp866", "cp1250", "cp1251", "cp1252", "cp1253", "cp1254",
+          "cp1255", "cp1256", "cp1257", "koi8-r", "koi8-u", "macintosh", "x-mac-cyrillic", "utf-8"})
+        EXPECT_GE(box->findText(choice), 0) << choice;
+    box->setCurrentIndex(box->findText("cp1250"));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(box->currentText(), "cp1250");
+    EXPECT_EQ(window->Table1->fieldByName("PLACE").asString(), "Hněvošický");
+    map(1, "PLACE");
+    window->BitBtn3->click();
+    ASSERT_EQ(books().size(), 1);
+    EXPECT_EQ(books()[0].title, "Hněvošický");
+
+    // A table marked with its page (the Baltic one) opens in it, chosen in the box.
+    QStringEncoder cp1257("windows-1257");
+    DbfWriter marked({{"PLACE", 'C', 20}}, 0xCC);
+    marked.addRecord({cp1257(QString("Šiaulių"))});
+    marked.write(path("marked.dbf"));
+    openTable(path("marked.dbf"));
+    EXPECT_EQ(box->currentText(), "cp1257");
+    EXPECT_EQ(window->Table1->fieldByName("PLACE").asString(), "Šiaulių");
+}
+
+// Logical fields read "Да" and "Нет", date-times the date and the time of
+// day as the locale writes them, without a zone.
+TEST_F(ImportWindowTest, ThePreviewShowsLogicalsInRussianAndTimesWithoutAZone) {
+    show();
+    DbfWriter writer({{"DONE", 'L'}, {"SEEN", 'T', 8}}, 0, DbfFormat::VisualFoxPro);
+    QByteArray seen(8, '\0');
+    qToLittleEndian<qint32>(qint32(QDate(2024, 2, 1).toJulianDay()), seen.data());
+    qToLittleEndian<qint32>((10 * 3600 + 30 * 60 + 15) * 1000, seen.data() + 4);
+    writer.addRecord({"T", seen});
+    writer.addRecord({"F", QByteArray()});
+    writer.addRecord({"?", QByteArray()});
+    writer.write(path("flags.dbf"));
+    openTable(path("flags.dbf"));
+    const QAbstractItemModel* preview = window->DBGrid1->model();
+    const int done = titles().indexOf("DONE");
+    const int seenAt = titles().indexOf("SEEN");
+    ASSERT_GE(done, 0);
+    ASSERT_GE(seenAt, 0);
+    EXPECT_EQ(preview->index(0, done).data().toString(), "Да");
+    EXPECT_EQ(preview->index(1, done).data().toString(), "Нет");
+    EXPECT_EQ(preview->index(2, done).data().toString(), "");
+    EXPECT_EQ(preview->index(0, seenAt).data().toString(), "01.02.2024 10:30:15");
+    EXPECT_EQ(window->Table1->fieldByName("DONE").asBoolean(), true);
+
+    map(1, "DONE");
+    map(4, "DONE");
+    map(2, "SEEN");
+    window->BitBtn3->click();
+    EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join('\n').toStdString();
+    const QList<Book> stored = books();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].title, "Да");
+    EXPECT_EQ(stored[0].year, 1);
+    EXPECT_EQ(stored[0].author, "01.02.2024 10:30:15");
+    EXPECT_EQ(stored[1].title, "Нет");
+    EXPECT_EQ(stored[1].year, 0);
+}
+
+// Rows 10 to 12 show their numbers whole in the grid's font.
+TEST_F(ImportWindowTest, TheNumberColumnHoldsTwoDigits) {
+    show();
+    StringGrid* grid = window->StringGrid1;
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.font = grid->font();
+    for (int row = 10; row <= 12; ++row) {
+        const QModelIndex index = grid->model()->index(row, 0);
+        const int needed = grid->itemDelegate()->sizeHint(option, index).width();
+        // The cell's room is its column less the grid line.
+        EXPECT_LE(needed, grid->columnWidth(0) - 1) << row;
+    }
 }
 
 class RealFileImportTest : public ImportWindowTest {

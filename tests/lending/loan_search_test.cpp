@@ -9,7 +9,9 @@
 #include "toolkit/RunTime.h"
 #include "toolkit/ScriptedDialogs.h"
 #include <QAction>
+#include <QApplication>
 #include <QDateTimeAxis>
+#include <QHeaderView>
 #include <QLegendMarker>
 #include <QPushButton>
 #include <QSplitter>
@@ -200,13 +202,37 @@ TEST_F(LoanSearchTest, GridShowsTheSixLoanColumnsOfQlbReadOnly) {
         SCOPED_TRACE(i);
         EXPECT_EQ(grid->column(i).field, expected[i].field);
         EXPECT_EQ(grid->column(i).title, expected[i].title);
-        EXPECT_EQ(grid->column(i).width, expected[i].width);
+        // Widened where the bold title needs more ("№ читателя", the dates).
+        EXPECT_GE(grid->column(i).width, expected[i].width);
+        EXPECT_LE(grid->column(i).width,
+                  std::max(expected[i].width, grid->horizontalHeader()->sectionSizeHint(i)));
         EXPECT_EQ(grid->column(i).titleAlignment, expected[i].titleAlignment);
     }
     EXPECT_TRUE(grid->isReadOnly());
     EXPECT_EQ(grid->dataSource(), DataM->DGRAF);
     EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+// Every title is shown whole in the bold title font: no column is narrower
+// than its title needs, and those wide enough keep their own width.
+TEST_F(LoanSearchTest, GridTitlesAreNotClippedInTheirBoldFont) {
+    DBGrid* grid = control<DBGrid>("DBGrid1");
+    QHeaderView* titles = grid->horizontalHeader();
+    QFont bold = titles->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int i = 0; i < grid->columnCountDefined(); ++i) {
+        SCOPED_TRACE(grid->column(i).title.toStdString());
+        EXPECT_GE(grid->columnWidth(i), titles->sectionSizeHint(i));
+        EXPECT_GT(grid->columnWidth(i), metrics.horizontalAdvance(grid->column(i).title));
+    }
+    EXPECT_EQ(grid->columnWidth(0), 70);
+    EXPECT_EQ(grid->columnWidth(5), 180);
+    // A search resets the grid's columns: the widths stay.
+    searchNumbers(NumberTab, WholePeriod, 1, 4);
+    EXPECT_GE(grid->columnWidth(2), titles->sectionSizeHint(2));
+    EXPECT_GE(grid->columnWidth(4), titles->sectionSizeHint(4));
 }
 
 struct TabCase {

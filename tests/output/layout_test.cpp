@@ -151,6 +151,39 @@ TEST_F(LayoutTest, FileCutInsideAColumnGroupKeepsWhatWasRead) {
     }
 }
 
+// The grid's widest column is 1,048,575 pixels: a wider width is refused
+// as a width that is no number is, and the reading stops there.
+TEST_F(LayoutTest, AWidthBeyondTheWidestColumnIsRefused) {
+    const struct {
+        QByteArray width;
+        QString error; // empty: read as it stands
+    } cases[] = {
+        {"1048575", ""},
+        {"1048576", "Ширина столбца '1048576' больше наибольшей возможной (1048575)"},
+        {"2147483647", "Ширина столбца '2147483647' больше наибольшей возможной (1048575)"},
+        {"2147483648", "'2147483648' is not a valid integer value"},
+    };
+    for (const auto& test : cases) {
+        shown.clearRecords();
+        setFiveColumns();
+        openBytes("n\r\nx\r\nn\r\nT\r\nNUMBERB\r\nN\r\n60\r\nNAMEB\r\nName\r\n" + test.width +
+                  "\r\nAVTOR\r\nA\r\n80\r\n");
+        const QList<LayoutColumn> read = layout();
+        ASSERT_GE(read.size(), 2) << test.width.constData();
+        EXPECT_EQ(read[0], (LayoutColumn{"NUMBERB", "N", 60}));
+        if (test.error.isEmpty()) {
+            EXPECT_TRUE(shown.errors.isEmpty()) << qPrintable(shown.errors.join("; "));
+            EXPECT_EQ(read, (QList<LayoutColumn>{{"NUMBERB", "N", 60},
+                                                 {"NAMEB", "Name", test.width.toInt()},
+                                                 {"AVTOR", "A", 80}}));
+        } else {
+            EXPECT_EQ(shown.errors, QStringList{test.error});
+            EXPECT_EQ(read.size(), 2);
+            EXPECT_EQ(read[1].field, "NAMEB");
+        }
+    }
+}
+
 TEST_F(LayoutTest, MissingFileShowsFileNotFoundAndChangesNothing) {
     setLayout(TwoColumns);
     open("none.rpt");

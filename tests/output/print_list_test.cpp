@@ -1,5 +1,6 @@
 #include "PrintFixture.h"
 #include "support/TestBackend.h"
+#include "text/TextFile.h"
 #include <QDir>
 
 namespace {
@@ -199,6 +200,68 @@ TEST_F(PrintList, AFileThatCannotBeCreatedIsShownAndStartsNoViewer) {
     EXPECT_TRUE(script->errors[0].startsWith("Cannot open file \"text\"."))
         << script->errors[0].toStdString();
     EXPECT_TRUE(script->viewed.isEmpty());
+}
+
+// Zero-width characters are left out of the file and take no room in its
+// columns: the bars stand where they stand without them.
+TEST_F(PrintList, ZeroWidthCharactersTakeNoRoomInTheColumns) {
+    addReaders(
+        {reader(7, "Т-15\u200B", "Иванов\u200B Иван\uFEFF Иванович", "Цех\u2060 5\u200E", 1970),
+         reader(8, "12345678", "Конста\u200Bнтинопольский Александр Вениаминович",
+                "Отдел главного механика, участок 3", 1990)});
+    addListRows({{2, 7, "Т-15", "Иванов"}, {2, 8, "12345678", "Константинопольский"}});
+    print(2);
+    const QStringList rows{
+        "    7|Т-15    |Иванов Иван Иванович" + blanks(16) + "|Цех 5" + blanks(21) + "|1970",
+        "    8|12345678 |Константинопольский Александр Вениа |Отдел главного механика,  |1990"};
+    EXPECT_EQ(printed(), fileOf(readerHeading() + rows));
+    const QStringList lines = textLines(printed());
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(bars(lines[4]), (QList<int>{6, 15, 52, 79}));
+    EXPECT_EQ(bars(lines[5]), (QList<int>{6, 16, 53, 80}));
+}
+
+// The names are cut at 35, the authors at 25 and the notes at 15 characters
+// as the file holds them: composed, a character beyond the 16-bit range one.
+TEST_F(PrintList, CutsCountComposedWholeCharacters) {
+    const QString books = QString::fromUtf8("📚").repeated(30);
+    const QString shortI = QString::fromUtf8("и\u0306").repeated(30);
+    addBooks({book(1, "Ш1", books, shortI, 1980),
+              book(2, "Ш2", shortI + shortI, QString::fromUtf8("📚").repeated(26), 1981)});
+    addListRows({{1, 1, "Ш1", "книги"}, {1, 2, "Ш2", "й"}});
+    print(1);
+    const QString i = QString::fromUtf8("й");
+    const QStringList rows{"    1|Ш1      |" + QString(30, '?') + blanks(5) + " |" +
+                               i.repeated(25) + " |1980",
+                           "    2|Ш2      |" + i.repeated(35) + " |" + QString(25, '?') + " |1981"};
+    EXPECT_EQ(printed(), fileOf(bookHeading() + rows));
+
+    addLoans({{1, 1, 7, {2024, 3, 5}, {}, true, QString::fromUtf8("📚").repeated(20)},
+              {2, 2, 7, {2024, 3, 5}, {}, true, shortI}});
+    searchLoans(1, 2);
+    print(3);
+    const QStringList loans{
+        "        1|       1|         7| 05.03.2024 |" + blanks(12) + "|" + QString(15, '?'),
+        "        2|       2|         7| 05.03.2024 |" + blanks(12) + "|" + i.repeated(15)};
+    EXPECT_EQ(printed(), fileOf(loanHeading() + loans));
+}
+
+// A line break or a tab inside a field is one blank: every row is one line.
+TEST_F(PrintList, BreaksInsideAFieldAreOneBlank) {
+    addBooks({book(1, "Ш\t1", "Война\r\nи\n\nмир", "Толстой\tЛ.Н.\r", 1980)});
+    addListRows({{1, 1, "Ш1", "Война"}});
+    print(1);
+    const QStringList rows{"    1|Ш 1     |Война и мир" + blanks(25) + "|Толстой Л.Н. " +
+                           blanks(13) + "|1980"};
+    EXPECT_EQ(printed(), fileOf(bookHeading() + rows));
+
+    addLoans({{1, 1, 7, {2024, 3, 5}, {}, true, "срочно\r\n\r\nвернуть в срок"}});
+    searchLoans(1, 1);
+    print(3);
+    const QStringList loans{"        1|       1|         7| 05.03.2024 |" + blanks(12) +
+                            "|срочно вернуть "};
+    EXPECT_EQ(printed(), fileOf(loanHeading() + loans));
+    EXPECT_EQ(printed().count('\n'), printed().count("\r\n"));
 }
 
 } // namespace
