@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <algorithm>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -947,6 +948,12 @@ QString serverTable(const QString& name) {
 
 namespace {
 
+QString quotedIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
 // The answer of a one-value question about the catalogue.
 bool exists(Connection& connection, const QString& sql, const QString& name) {
     return connection.exec(sql, {{name, FieldType::Text}}).text(0, 0) == "t";
@@ -974,8 +981,8 @@ void createView(Connection& connection, const TableDef& table) {
 
 // The LIKE of this version of the program, made anew only when the server
 // holds another one: replacing it on every start would hold up the searches
-// of the other workstations.
-void createLike(Connection& connection) {
+// of the other workstations. True when it was made anew.
+bool createLike(Connection& connection) {
     const Result collation = connection.exec(
         "SELECT collname FROM pg_catalog.pg_collation WHERE collname IN ('C.utf8', 'C.UTF-8') "
         "AND collencoding IN (-1, pg_catalog.pg_char_to_encoding('UTF8')) ORDER BY collname "
@@ -987,9 +994,42 @@ void createLike(Connection& connection) {
                "SELECT pg_catalog.obj_description(pg_catalog.to_regprocedure("
                "'orna.orna_like(text,text)'), 'pg_proc') IS NOT DISTINCT FROM $1",
                version))
-        return;
+        return false;
     connection.run(likeDefinition(fast));
     connection.run("COMMENT ON FUNCTION orna.orna_like(text, text) IS '" + version + "'");
+    return true;
+}
+
+// The schema of pg_trgm's operator classes: made in "orna" unless the
+// database has the extension already. It is a trusted extension: the
+// database's owner makes it.
+QString trigramSchema(Connection& connection) {
+    connection.run("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA orna");
+    return connection
+        .exec("SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n "
+              "ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'")
+        .text(0, 0);
+}
+
+// The windows' LIKE searches of a column use its index of trigrams of the
+// folded text: the planner writes the folding LIKE out (its functions are
+// plain SQL) into the folded column's LIKE of the folded pattern, which the
+// index serves, the rows rechecked against the LIKE itself. A fold made
+// anew leaves the index's entries of the old one, so it is rebuilt.
+void createSearchIndexes(Connection& connection, const TableDef& table, const QString& trigrams,
+                         bool foldChanged) {
+    const QString name = serverTable(table.name);
+    for (const QString& column : table.searched) {
+        const QString index = name + '_' + column.toLower() + "_search";
+        if (relationExists(connection, "orna." + index)) {
+            if (foldChanged)
+                connection.run("REINDEX INDEX orna." + index);
+            continue;
+        }
+        connection.run("CREATE INDEX " + index + " ON orna." + name +
+                       " USING gin (orna.orna_fold(" + column.toLower() + ") " +
+                       quotedIdentifier(trigrams) + ".gin_trgm_ops)");
+    }
 }
 
 // The indexes of a table by name, with their columns. Every statement on a
@@ -1014,7 +1054,11 @@ std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
 void createTables(Connection& connection, const QList<TableDef>& tables) {
     connection.run("CREATE SCHEMA IF NOT EXISTS orna");
     connection.run("CREATE SCHEMA IF NOT EXISTS library");
-    createLike(connection);
+    const bool foldChanged = createLike(connection);
+    const bool searched = std::any_of(tables.begin(), tables.end(), [](const TableDef& table) {
+        return !table.searched.isEmpty();
+    });
+    const QString trigrams = searched ? trigramSchema(connection) : QString();
     for (const TableDef& table : tables) {
         const QString name = "orna." + serverTable(table.name);
         QStringList columns;
@@ -1030,6 +1074,7 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
             if (!relationExists(connection, "orna." + index))
                 connection.run("CREATE INDEX " + index + " ON " + name + " (" + indexColumns + ')');
         }
+        createSearchIndexes(connection, table, trigrams, foldChanged);
         createView(connection, table);
         if (!perWorkstation(table.name))
             continue;
@@ -1051,12 +1096,6 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
 } // namespace
 
 namespace {
-
-QString quotedIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
-}
 
 // What the librarians' group role may do: work with the rows, nothing more.
 // The owner keeps the tables, their row security and the functions.

@@ -6,6 +6,9 @@
 #   cluster.sh restart STATEFILE fast|immediate   restart it as an administrator would
 #   cluster.sh halt STATEFILE    stop it (fast), keeping its folder
 #   cluster.sh resume STATEFILE  start it again after halt
+# ORNA_CLUSTER_FSYNC=on makes commits durable (the benchmarks), and
+# ORNA_CLUSTER_CTYPE names the character classification (C unless set; the
+# trigram indexes see Cyrillic letters only under a UTF-8 one).
 # The server refuses to run as root: under root it runs as the unprivileged
 # user "nobody". The tests log in as orna_admin over the socket (trust), and
 # make the program's own role, orna, which is no superuser.
@@ -25,7 +28,7 @@ as_owner() {
 }
 
 options() {
-    echo "-k $1 -c listen_addresses= -p 5432 -c fsync=off -c max_connections=60"
+    echo "-k $1 -c listen_addresses= -p 5432 -c fsync=$(cat "$1/fsync") -c max_connections=60"
 }
 
 stop() {
@@ -45,8 +48,10 @@ start)
     folder=$(mktemp -d /tmp/orna-pg.XXXXXX)
     chmod 755 "$folder"
     [ "$(id -u)" -eq 0 ] && chown nobody "$folder"
+    echo "${ORNA_CLUSTER_FSYNC:-off}" >"$folder/fsync"
     as_owner "$bindir/initdb" -D "$folder/data" -U orna_admin --auth=trust -E UTF8 \
-        --locale=C >"$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log" >&2; exit 1; }
+        --locale=C --lc-ctype="${ORNA_CLUSTER_CTYPE:-C}" >"$folder/initdb.log" 2>&1 ||
+        { cat "$folder/initdb.log" >&2; exit 1; }
     as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w \
         -o "$(options "$folder")" start >/dev/null || { cat "$folder/server.log" >&2; exit 1; }
     psql="$bindir/psql"
