@@ -9,10 +9,10 @@ const QString Script = QStringLiteral(ORNA_SOURCE_DIR "/tests/data/server/cluste
 
 } // namespace
 
-PrivateCluster::PrivateCluster()
+PrivateCluster::PrivateCluster(const QString& ctype)
     : m_state(m_dir.filePath("cluster")), m_previous(qgetenv("ORNA_TEST_CLUSTER")),
       m_hadPrevious(qEnvironmentVariableIsSet("ORNA_TEST_CLUSTER")) {
-    run({"start", m_state});
+    run({"start", m_state}, ctype);
     QFile state(m_state);
     if (!state.open(QIODevice::ReadOnly))
         throw std::runtime_error("the private cluster left no state file");
@@ -40,8 +40,11 @@ void PrivateCluster::resume() {
     run({"resume", m_state});
 }
 
-void PrivateCluster::run(const QStringList& arguments) {
+void PrivateCluster::run(const QStringList& arguments, const QString& ctype) {
     QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORNA_CLUSTER_CTYPE", ctype);
+    script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     script.start(Script, arguments);
     if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit ||

@@ -9,7 +9,9 @@
 // TestServerDatabase and TestLibrary make their databases there.
 class PrivateCluster {
 public:
-    PrivateCluster(); // throws std::runtime_error when the cluster does not start
+    // ctype: the cluster's character classification, C unless named. Throws
+    // std::runtime_error when the cluster does not start.
+    explicit PrivateCluster(const QString& ctype = "C");
     ~PrivateCluster();
     PrivateCluster(const PrivateCluster&) = delete;
     PrivateCluster& operator=(const PrivateCluster&) = delete;
@@ -20,7 +22,7 @@ public:
     void resume();
 
 private:
-    void run(const QStringList& arguments);
+    void run(const QStringList& arguments, const QString& ctype = "C");
     QTemporaryDir m_dir;
     QString m_state;
     QString m_socketFolder;

@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "support/PrivateCluster.h"
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -208,8 +209,10 @@ TEST_F(ServerTest, ValuesReadBackAsTheyWereBound) {
     EXPECT_EQ(connection.exec("SELECT count(*) FROM dgive WHERE status = TRUE").text(0, 0), "1");
 }
 
-// The same searches find the same records on both backends.
-TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
+// The same searches find the same records on both backends, on the server
+// of the setting; with indexed, every search that can is made to read the
+// column's trigram index.
+void expectLikeAsOnTheLocalFiles(const QString& setting, bool indexed) {
     const QStringList titles = {"Война и мир", "ВОЙНА И МИР", "война",   "Ёлка", "ёЛКА",
                                 "елка",        "Straße",      "STRASSE", "ΟΔΟΣ", "οδός",
                                 "İstanbul",    "istanbul",    "a_b",     "axb",  "50%",
@@ -226,9 +229,12 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
     local.setStartFolder(start.path());
     local.setTables({{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}}});
     local.open();
-    Server::Connection server(conninfo());
+    Server::Connection server(setting);
     Server::createLibrary(
-        server, {{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}}});
+        server,
+        {{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}, {}, {"NAMEB"}}});
+    if (indexed)
+        server.run("SET enable_seqscan = off");
     for (int i = 0; i < titles.size(); ++i) {
         Query insert;
         insert.setDatabaseName("LIKETEST");
@@ -255,6 +261,15 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
         for (int row = 0; row < rows.rows(); ++row)
             onServer << titles.at(rows.text(row, 0).toInt());
         EXPECT_EQ(onServer, locally) << pattern.toStdString();
+        if (indexed && pattern.size() >= 3) {
+            const Server::Result plan = server.exec(
+                "EXPLAIN SELECT numberb FROM t WHERE nameb LIKE $1", {{pattern, FieldType::Text}});
+            QStringList lines;
+            for (int row = 0; row < plan.rows(); ++row)
+                lines << plan.text(row, 0);
+            EXPECT_TRUE(lines.join('\n').contains("t_nameb_search"))
+                << qPrintable(lines.join('\n'));
+        }
         Query rest;
         rest.setDatabaseName("LIKETEST");
         rest.setSql("select count(*) from T where NAMEB not like :p");
@@ -264,6 +279,24 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
                                                   {{pattern, FieldType::Text}});
         EXPECT_EQ(others.text(0, 0).toInt(), rest.field(0).asInteger()) << pattern.toStdString();
     }
+}
+
+TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
+    expectLikeAsOnTheLocalFiles(conninfo(), false);
+}
+
+// Under a UTF-8 character classification the trigram index reads Cyrillic,
+// Greek and Latin letters, so it narrows the searches it serves: they still
+// find exactly what the local files find.
+TEST(ServerSearchIndex, SearchesThroughTheIndexFindWhatTheLocalFilesFind) {
+    if (!qEnvironmentVariableIsSet("ORNA_TEST_CLUSTER"))
+        GTEST_SKIP() << "no test cluster";
+    const PrivateCluster cluster("C.UTF-8");
+    Server::Connection admin(
+        QString("host=%1 port=5432 user=orna_admin dbname=postgres").arg(cluster.socketFolder()));
+    admin.run("CREATE DATABASE library OWNER orna ENCODING 'UTF8'");
+    expectLikeAsOnTheLocalFiles(
+        QString("host=%1 port=5432 user=orna dbname=library").arg(cluster.socketFolder()), true);
 }
 
 TEST_F(ServerTest, EachWorkstationSeesOnlyItsOwnListAndArchive) {
