@@ -797,7 +797,9 @@ void Connection::commit() {
     Result result(PQexec(m_conn, "COMMIT"));
     m_open = false;
     if (!succeeded(result.get()) && sessionLost(result.get())) {
-        settleLostCommit(serverWords(m_conn, result.get()));
+        const QString words = serverWords(m_conn, result.get());
+        PQfinish(std::exchange(m_conn, nullptr));
+        settleLostCommit(words);
         return;
     }
     if (!succeeded(result.get()))
