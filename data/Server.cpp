@@ -187,6 +187,13 @@ QString columnType(const ColumnDef& column) {
     return "text";
 }
 
+// The search archive is written whole at each search that finds anything and
+// read whole by its kind: an index, or a key of its row numbers, would cost
+// the write more than the rows themselves, and save a read little.
+bool isArchive(const QString& table) {
+    return table.compare("DARXB", Qt::CaseInsensitive) == 0;
+}
+
 bool perWorkstation(const QString& table) {
     return table.compare("DARXB", Qt::CaseInsensitive) == 0 ||
            table.compare("DLIST", Qt::CaseInsensitive) == 0;
@@ -1037,11 +1044,13 @@ void createSearchIndexes(Connection& connection, const TableDef& table, const QS
 // The indexes of a table by name, with their columns. Every statement on a
 // workstation's own table is narrowed to its rows first: its one index leads
 // with the workstation and holds the indexed columns after it (the program
-// narrows these tables by their first indexed column), which stores an
-// archive of many rows at half the cost of an index per column.
+// narrows these tables by their first indexed column), at half the cost of
+// an index per column. The archive has none (isArchive).
 std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
     const QString name = serverTable(table.name);
     std::vector<std::pair<QString, QString>> made;
+    if (isArchive(table.name))
+        return made;
     if (perWorkstation(table.name)) {
         if (!table.indexed.isEmpty())
             made.emplace_back(name + "_workstation",
@@ -1051,6 +1060,18 @@ std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
     for (const QString& column : table.indexed)
         made.emplace_back(name + '_' + column.toLower(), column.toLower());
     return made;
+}
+
+// An archive made by an earlier version kept an index and a key of its row
+// numbers.
+void leanArchive(Connection& connection, const TableDef& table) {
+    const QString name = serverTable(table.name);
+    if (relationExists(connection, "orna." + name + "_workstation"))
+        connection.run("DROP INDEX orna." + name + "_workstation");
+    if (relationExists(connection, "orna." + name + "_pkey")) {
+        connection.run("ALTER TABLE orna." + name + " DROP CONSTRAINT " + name + "_pkey");
+        connection.run("ALTER TABLE orna." + name + " ALTER COLUMN orna_row SET CACHE 1000");
+    }
 }
 
 void createTables(Connection& connection, const QList<TableDef>& tables) {
@@ -1069,9 +1090,12 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
         if (perWorkstation(table.name))
             columns << "workstation text NOT NULL DEFAULT "
                        "pg_catalog.current_setting('orna.workstation')";
-        columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+        columns << QString("orna_row bigint GENERATED ALWAYS AS IDENTITY ") +
+                       (isArchive(table.name) ? "(CACHE 1000)" : "PRIMARY KEY");
         if (!relationExists(connection, name))
             connection.run("CREATE TABLE " + name + " (" + columns.join(", ") + ')');
+        else if (isArchive(table.name))
+            leanArchive(connection, table);
         for (const auto& [index, indexColumns] : indexes(table)) {
             if (!relationExists(connection, "orna." + index))
                 connection.run("CREATE INDEX " + index + " ON " + name + " (" + indexColumns + ')');

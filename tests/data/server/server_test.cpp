@@ -391,3 +391,41 @@ TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The search archive is written whole at every search: it keeps no index,
+// and a set-up takes away the indexes an earlier version gave it, its rows
+// and their numbers kept.
+TEST_F(ServerTest, TheSearchArchiveKeepsNoIndex) {
+    Server::Connection server(conninfo());
+    const QList<TableDef> tables = {{"DARXB",
+                                     {{"KOD", FieldType::Integer}, {"NUMBER", FieldType::Integer}},
+                                     {"KOD", "NUMBER"}}};
+    Server::createLibrary(server, {});
+    server.run("CREATE TABLE orna.darxb (kod integer, number integer, workstation text NOT NULL "
+               "DEFAULT pg_catalog.current_setting('orna.workstation'), orna_row bigint "
+               "GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+    server.run("CREATE INDEX darxb_workstation ON orna.darxb (workstation, kod, number)");
+    server.run("INSERT INTO orna.darxb (kod, number) VALUES (1, 7)");
+    Server::createLibrary(server, tables);
+    const auto indexCount = [&] {
+        return server
+            .exec("SELECT count(*) FROM pg_catalog.pg_indexes WHERE schemaname = 'orna' AND "
+                  "tablename = 'darxb'")
+            .text(0, 0);
+    };
+    EXPECT_EQ(indexCount(), "0");
+    server.run("INSERT INTO darxb (kod, number) VALUES (1, 8)");
+    EXPECT_EQ(server
+                  .exec("SELECT count(DISTINCT orna_row), string_agg(number::text, ',' ORDER BY "
+                        "number) FROM orna.darxb")
+                  .text(0, 1),
+              "7,8");
+    Server::Connection fresh(conninfo());
+    fresh.run("DROP TABLE orna.darxb CASCADE");
+    Server::createLibrary(fresh, tables);
+    EXPECT_EQ(indexCount(), "0");
+}
+
+} // namespace
