@@ -38,7 +38,7 @@ struct pg_result;
 namespace Server {
 
 // The connection string in force for the start folder, or nothing for the
-// local files. Throws DatabaseError for a setting that holds a password.
+// local files. Throws DatabaseError for a setting that holds a secret.
 std::optional<QString> setting(const QString& startFolder);
 
 // The connection string with every secret removed (password, sslpassword,
