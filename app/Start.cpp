@@ -8,6 +8,7 @@
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
+#include "output/Labels.h"
 #include "output/pr1.h"
 #include "toolkit/Dialogs.h"
 #include <QApplication>
@@ -24,6 +25,7 @@ void createApplicationWindows() {
     CreateForm(FormHelp);
     CreateForm(finp);
     CreateForm(Report);
+    CreateForm(LabelsForm);
 }
 
 void destroyApplicationWindows() {

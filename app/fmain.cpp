@@ -7,9 +7,11 @@
 #include "catalogue/fpeopl.h"
 #include "classification/FKLAS.h"
 #include "import/inputf.h"
+#include "lending/Debtors.h"
 #include "lending/FGIV.h"
 #include "lending/FGIVE.h"
 #include "output/Freport.h"
+#include "output/Labels.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
@@ -119,6 +121,8 @@ void Tmain::buildMenu() {
 
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    LabelsItem = addItem(ServiceMenu, "LabelsItem", "Этикетки");
+    DebtorsItem = addItem(ServiceMenu, "DebtorsItem", "Задолжники");
     bar->addMenu(ServiceMenu);
 
     N4 = addMenu(this, "N4", "Настройки");
@@ -148,6 +152,8 @@ void Tmain::connectHandlers() {
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
+    onEvent(LabelsItem, &QAction::triggered, this, [this] { LabelsItemClick(); });
+    onEvent(DebtorsItem, &QAction::triggered, this, [this] { DebtorsItemClick(); });
 }
 
 TWorkArea Tmain::workAreaBounds() const {
@@ -255,4 +261,18 @@ void Tmain::N6Click() {
     // The loop ends at once; the windows are destroyed after it, without closing one by one.
     if (dialogs().confirm("Хотите выйти?"))
         QCoreApplication::exit(0);
+}
+
+// From the menu there is no current record: the service list or a range, of
+// the kind chosen last.
+void Tmain::LabelsItemClick() {
+    LabelsForm->showFor(0, 0);
+}
+
+// Created on first use and placed over the work area, as the desk is.
+void Tmain::DebtorsItemClick() {
+    if (!debtors)
+        CreateForm(debtors);
+    placeOnWorkArea(*debtors);
+    dialogs().showModal(*debtors);
 }

@@ -39,6 +39,10 @@ public:
     QAction* N5; // "Справка"
     QAction* N6; // "Выход"
 
+    // Items of "Сервис".
+    QAction* LabelsItem;  // "Этикетки"
+    QAction* DebtorsItem; // "Задолжники"
+
     void SaveWorkArea();
 
     void N7Click();
@@ -56,6 +60,8 @@ public:
     void N13Click();
     void N5Click();
     void N6Click();
+    void LabelsItemClick();
+    void DebtorsItemClick();
 
 private:
     void buildClient();

@@ -2,6 +2,7 @@
 #include "catalogue/SearchArchive.h"
 #include "data/DAT.h"
 #include "data/DatabaseError.h"
+#include "output/Labels.h"
 #include "output/pr1.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
@@ -210,6 +211,7 @@ void CatalogueForm::buildPopupMenu() {
     addPopupItem("N1", "Форма/Таблица", Qt::Key_F7, [this] { BitBtn3Click(); });
     addPopupItem("N4", "Печать", Qt::Key_F6, [this] { BitBtn12Click(); });
     addPopupItem("N3", "Закрыть", Qt::Key_F9, [this] { BitBtn1Click(); });
+    addPopupItem("LabelsPopupItem", "Этикетки списка", {}, [this] { LabelsPopupItemClick(); });
 }
 
 void CatalogueForm::connectHandlers() {
@@ -456,6 +458,14 @@ void CatalogueForm::BitBtn3Click() {
 void CatalogueForm::BitBtn12Click() {
     PrintKind = m_kind.kind;
     dialogs().showModal(*FPRN);
+}
+
+// Labels of this kind, offering the record the list stands on.
+void CatalogueForm::LabelsPopupItemClick() {
+    storePendingChange();
+    const bool onRecord = m_list->active() && !m_list->isEmpty();
+    labelsWindow(this).showFor(m_kind.kind,
+                               onRecord ? m_list->fieldByName(m_kind.numberColumn).asInteger() : 0);
 }
 
 void CatalogueForm::BitBtn1Click() {

@@ -91,6 +91,7 @@ public:
     void N2Click();
     void BitBtn3Click();
     void BitBtn12Click();
+    void LabelsPopupItemClick();
     void BitBtn1Click();
     void DBNClick(NavButton button);
     void BTabControl1Change();

@@ -1,13 +1,22 @@
 #include "catalogue/fpeopl.h"
 #include "data/DAT.h"
 #include "data/DatabaseError.h"
+#include "data/Transaction.h"
+#include "output/Letters.h"
+#include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/RunTime.h"
+#include "toolkit/UserSettings.h"
+#include <QDir>
+#include <QPushButton>
 
 Tpeopl* peopl = nullptr;
 
 namespace {
 
 const QString dpeopl = "select * from DPEOPL where ";
+const QString SlipFileName = "clearance.pdf";
 
 CatalogueKind readerKind() {
     CatalogueKind kind;
@@ -66,6 +75,7 @@ Tpeopl::Tpeopl(QWidget* parent)
     setListFields(DBEdit2, DBEdit1);
     addRecordPanelControls({{221, 275}, {291, 271}, {220, 317}, {675, 224}, {467, 255}});
     buildTableColumns();
+    buildClearanceSlip();
 
     PQ->afterInsert = [this](Dataset& dataSet) { PQAfterInsert(dataSet); };
     PQ->beforeDelete = [this](Dataset& dataSet) { PQBeforeDelete(dataSet); };
@@ -130,4 +140,59 @@ void Tpeopl::PQBeforeDelete(Dataset& dataSet) {
         dialogs().message("Выданы книги, не могу удалить");
         throw SilentAbort();
     }
+}
+
+void Tpeopl::buildClearanceSlip() {
+    ClearanceSlipButton = createButton(Panel1, "ClearanceSlipButton", "Обходной лист",
+                                       "Справка об отсутствии задолженности");
+    ClearanceSlipButton->setGeometry(468, 4, 110, 24);
+    onEvent(ClearanceSlipButton, &QPushButton::clicked, this, [this] { ClearanceSlipClick(); });
+    addPopupItem("ClearanceSlipItem", "Обходной лист", {}, [this] { ClearanceSlipClick(); });
+}
+
+// The slip is made only from what is stored now: the loans and the reader
+// are read in one transaction, so a book issued a moment ago at a desk (on
+// this folder or on the server) is seen, and none can be issued between the
+// check and the slip.
+void Tpeopl::ClearanceSlipClick() {
+    if (!PQ->active() || PQ->isEmpty())
+        return;
+    const int number = PQ->fieldByName("NUMBERP").asInteger();
+    Query& qd = *DataM->Qd;
+    Transaction scope(DataM->Database1);
+    qd.setSql("select G.NUMBERB, B.CODD, B.NAMEB, G.DATAG from DGIVE G left join DBOOK B on "
+              "B.NUMBERB=G.NUMBERB where G.NUMBERP=:N and G.STATUS=TRUE "
+              "order by G.DATAG, G.NUMBERB");
+    qd.paramByName("N").setAsInteger(number);
+    qd.open();
+    QStringList held;
+    for (; !qd.eof(); qd.next())
+        held.append(QString("№ %1, код %2, «%3», выдана %4")
+                        .arg(qd.fieldByName("NUMBERB").asString(),
+                             qd.fieldByName("CODD").asString(), qd.fieldByName("NAMEB").asString(),
+                             qd.fieldByName("DATAG").asString()));
+    qd.close();
+    if (!held.isEmpty()) {
+        scope.commit();
+        dialogs().message("Обходной лист не выдан: у читателя на руках книги:\n" +
+                          held.join(u'\n'));
+        return;
+    }
+    qd.setSql("select * from DPEOPL where NUMBERP=:N");
+    qd.paramByName("N").setAsInteger(number);
+    qd.open();
+    if (qd.isEmpty()) {
+        qd.close();
+        scope.commit();
+        dialogs().message("Читатель не найден: возможно, его уже удалили.");
+        return;
+    }
+    const SlipReader reader{
+        qd.fieldByName("NAMEP").asString(), qd.fieldByName("TABNUMBER").asString(),
+        qd.fieldByName("JOB").asString(), qd.fieldByName("OCCUPATION").asString()};
+    qd.close();
+    writeClearanceSlip({.pdfFile = QDir::current().absoluteFilePath(SlipFileName)},
+                       UserSettings::libraryName(), today(), reader);
+    scope.commit();
+    dialogs().startViewer(SlipFileName);
 }

@@ -1,8 +1,9 @@
 #pragma once
 #include "catalogue/CatalogueForm.h"
 
-// The reader window: the catalogue of DPEOPL. Numbers new readers and refuses
-// to delete a reader who holds books.
+// The reader window: the catalogue of DPEOPL. Numbers new readers, refuses
+// to delete a reader who holds books, and makes the clearance slip of a
+// reader who leaves the works.
 class Tpeopl : public CatalogueForm {
     Q_OBJECT
 public:
@@ -13,6 +14,7 @@ public:
     void FormDestroy();
     void PQAfterInsert(Dataset& dataSet);
     void PQBeforeDelete(Dataset& dataSet);
+    void ClearanceSlipClick();
 
     Query* const PQ;       // the found readers, always live
     DataSource* const DPQ; // master of the data module's attributes of the current reader
@@ -28,10 +30,12 @@ public:
     DBEdit* DBEdit9;
     DBEdit* DBEdit10;
     DBMemo* DBMemo1;
+    QPushButton* ClearanceSlipButton; // "Обходной лист"
 
 private:
     void buildRecordFields();
     void buildTableColumns();
+    void buildClearanceSlip();
 };
 
 extern Tpeopl* peopl;

@@ -1,11 +1,14 @@
 #include "lending/FGIVE.h"
 #include "data/DAT.h"
 #include "data/Transaction.h"
+#include "lending/OverdueMarks.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/RunTime.h"
+#include "toolkit/ScanCode.h"
+#include "toolkit/ScanInput.h"
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -190,7 +193,9 @@ void TGIVE::buildLoanPanel() {
 
     auto* layout = new QVBoxLayout(Panel3);
     layout->setContentsMargins(6, 4, 6, 6);
-    layout->addWidget(createHeading(Panel3, "LoansHeading", "Выданные книги у читателя:"));
+    QLabel* loansHeading = createHeading(Panel3, "LoansHeading", "Выданные книги у читателя:");
+    new OverdueMarks(DBGrid1, loansHeading, "DATAG");
+    layout->addWidget(loansHeading);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(createHeading(Panel3, "LoanHeading", "Данные по выдаче:"));
     layout->addLayout(boxes);
@@ -217,9 +222,15 @@ void TGIVE::connectHandlers() {
     // empties it, so "Выдать" waits for the next look-up.
     connect(SpinEdit1, &SpinEdit::changed, this, [this] { clearReaderBoxes(); });
     connect(SpinEdit3, &SpinEdit::changed, this, [this] { clearBookBoxes(); });
-    // A card or book scanner types the number and then Enter.
-    onEnter(SpinEdit1->editor(), this, [this] { ReaderNumberEnter(); });
-    onEnter(SpinEdit3->editor(), this, [this] { BookNumberEnter(); });
+    // A card or book scanner types the code and then Enter.
+    auto* readerScan = new ScanInput(SpinEdit1->editor());
+    auto* bookScan = new ScanInput(SpinEdit3->editor());
+    onEvent(readerScan, &ScanInput::started, this, [this] { noteShownBeforeScan(SpinEdit1); });
+    onEvent(bookScan, &ScanInput::started, this, [this] { noteShownBeforeScan(SpinEdit3); });
+    onEvent(readerScan, &ScanInput::entered, this,
+            [this](const QString& input) { ReaderNumberEnter(input); });
+    onEvent(bookScan, &ScanInput::entered, this,
+            [this](const QString& input) { BookNumberEnter(input); });
 }
 
 // Each showing starts with no reader, no book and no loan list; the modes,
@@ -310,7 +321,9 @@ void TGIVE::BitBtn5Click() {
 
 // Enter in the reader number box looks the reader up; once found, the book
 // number is next in issue mode and the reader's loans otherwise.
-void TGIVE::ReaderNumberEnter() {
+void TGIVE::ReaderNumberEnter(const QString& input) {
+    if (!takeScan(SpinEdit1, input, true))
+        return;
     BitBtn4Click();
     if (StaticText6->text().isEmpty())
         return;
@@ -323,7 +336,9 @@ void TGIVE::ReaderNumberEnter() {
 // Enter in the book number box looks the book up. In issue mode a book found
 // on the shelf leaves "Выдать" next; in return mode the book's loan is
 // selected in its borrower's list, with "Принять" next.
-void TGIVE::BookNumberEnter() {
+void TGIVE::BookNumberEnter(const QString& input) {
+    if (!takeScan(SpinEdit3, input, false))
+        return;
     BitBtn5Click();
     if (SpeedButton2->isChecked()) {
         if (selectLoanOfBook(SpinEdit3->value()))
@@ -331,6 +346,55 @@ void TGIVE::BookNumberEnter() {
     } else if (SpeedButton1->isChecked() && !StaticText10->text().isEmpty()) {
         focusIfEnabled(BitBtn2);
     }
+}
+
+// Puts the number a scan (or the typed text) stands for into the box; a
+// scan that is no number, a card where a book is wanted or a book label
+// where a reader is wanted is refused and changes nothing. Empty text goes
+// to the look-up as before, which answers it with "0".
+bool TGIVE::takeScan(SpinEdit* box, const QString& input, bool readerBox) {
+    const bool scanned = m_beforeScan.taken;
+    m_beforeScan.taken = false;
+    if (input.trimmed().isEmpty())
+        return true;
+    const ScanCode::Reading reading = ScanCode::read(input);
+    QString refusal = reading.refusal;
+    if (reading.kind == ScanCode::Reading::Card && !readerBox)
+        refusal = "Это карточка читателя, а не книга";
+    if (reading.kind == ScanCode::Reading::Book && readerBox)
+        refusal = "Это этикетка книги, а не карточка читателя";
+    if (!refusal.isEmpty()) {
+        if (scanned)
+            refuseScan(box, refusal);
+        else
+            dialogs().message(refusal);
+        return false;
+    }
+    const QString number = QString::number(reading.number);
+    if (box->text() != number)
+        box->setText(number);
+    return true;
+}
+
+void TGIVE::noteShownBeforeScan(SpinEdit* box) {
+    m_beforeScan = {true, box->text(), {}};
+    for (StaticText* shown : shownBoxes())
+        m_beforeScan.boxes << shown->text();
+}
+
+// The box and what the desk showed go back to how they were before the scan.
+void TGIVE::refuseScan(SpinEdit* box, const QString& refusal) {
+    box->setText(m_beforeScan.number);
+    const QList<StaticText*> shown = shownBoxes();
+    for (int i = 0; i < shown.size(); ++i)
+        shown[i]->setText(m_beforeScan.boxes.value(i));
+    box->editor()->selectAll();
+    dialogs().message(refusal);
+}
+
+QList<StaticText*> TGIVE::shownBoxes() const {
+    return {StaticText5, StaticText6,  StaticText7, StaticText8,
+            StaticText9, StaticText10, StaticText11};
 }
 
 bool TGIVE::selectLoanOfBook(int bookNumber) {

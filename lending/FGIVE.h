@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/Form.h"
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -62,8 +63,8 @@ public:
     void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn1Click();
-    void ReaderNumberEnter();
-    void BookNumberEnter();
+    void ReaderNumberEnter(const QString& input);
+    void BookNumberEnter(const QString& input);
     void N2Click();
     void N1Click();
     void N8Click();
@@ -87,6 +88,18 @@ private:
     bool closeLoan(int loanNumber, int bookNumber);
     void clearReaderBoxes();
     void clearBookBoxes();
+    bool takeScan(SpinEdit* box, const QString& input, bool readerBox);
+    void noteShownBeforeScan(SpinEdit* box);
+    void refuseScan(SpinEdit* box, const QString& refusal);
+    QList<StaticText*> shownBoxes() const;
+
+    // What the left panel showed when a scan began, so that a refused scan
+    // leaves the desk as it was.
+    struct ShownBeforeScan {
+        bool taken = false;
+        QString number;
+        QStringList boxes;
+    } m_beforeScan;
 };
 
 extern TGIVE* GIVE;

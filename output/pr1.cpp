@@ -1,5 +1,6 @@
 #include "output/pr1.h"
 #include "data/DAT.h"
+#include "output/ListText.h"
 #include "text/LineFile.h"
 #include "text/TextFile.h"
 #include "text/opstring.h"
@@ -12,14 +13,12 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 TFPRN* FPRN = nullptr;
 
 namespace {
 
 const QString PrintFileName = QStringLiteral("text");
-const int TitleWidth = 85;
 const int RuleLength = 84;
 const int FontPixels = 13;
 
@@ -46,12 +45,7 @@ QFont dialogFont() {
 
 // The four lines every list begins with.
 void writeHeading(LineWriter& out, const QString& title, const QStringList& header) {
-    out.writeLine(Center(title, TitleWidth));
-    out.writeLine(Replicate('_', RuleLength));
-    for (const QString& piece : header)
-        out.write(piece);
-    out.endLine();
-    out.writeLine(Replicate('~', RuleLength));
+    writeListHeading(out, {title}, header, RuleLength);
 }
 
 // The books or the readers of the service list: one layout, other columns.
@@ -90,27 +84,6 @@ const ServiceList& readerList() {
         "JOB",
         "YEARP"};
     return list;
-}
-
-// A field's text on one line: each run of line breaks and tabs in it (a
-// title or a memo stored with them) is one blank, so that every row of a
-// list is one line ended by CR LF.
-QString oneLine(QString text) {
-    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; };
-    if (std::none_of(text.cbegin(), text.cend(), isBreak))
-        return text;
-    QString joined;
-    joined.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isBreak(text[i])) {
-            joined += text[i];
-            continue;
-        }
-        joined += u' ';
-        while (i + 1 < text.size() && isBreak(text[i + 1]))
-            ++i;
-    }
-    return joined;
 }
 
 // A text field's cell of at most `width` characters.

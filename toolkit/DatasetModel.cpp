@@ -69,9 +69,23 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         if (index.column() < m_columns.size())
             return int(m_columns[index.column()].alignment);
         return {};
+    case Qt::ForegroundRole:
+    case Qt::ToolTipRole:
+        return m_rowRoles ? m_rowRoles(index.row(), role) : QVariant();
     default:
         return {};
     }
+}
+
+void DatasetModel::setRowRoles(std::function<QVariant(int row, int role)> roles) {
+    m_rowRoles = std::move(roles);
+    rowRolesChanged();
+}
+
+void DatasetModel::rowRolesChanged() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,6 +2,7 @@
 #include "toolkit/DataControls.h"
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <functional>
 
 // Table model over a data source's dataset: one row per record, one column
 // per defined column (every field of the dataset when none is defined).
@@ -35,6 +36,11 @@ public:
     QString fieldName(int column) const;
     int fieldIndex(int column) const; // the dataset's field shown in column, -1 none
     bool following() const { return m_following; }
+    // The text colour and the tool tip of a whole row, asked of the function
+    // for every cell (Qt::ForegroundRole, Qt::ToolTipRole); an invalid value
+    // leaves the view's own. rowRolesChanged() when its answers change.
+    void setRowRoles(std::function<QVariant(int row, int role)> roles);
+    void rowRolesChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,6 +74,7 @@ private:
     Shape m_shape;
     bool m_editable = false;
     bool m_following = false;
+    std::function<QVariant(int row, int role)> m_rowRoles;
     struct BeforeTyping {
         QPersistentModelIndex cell; // the cell being typed into
         QVariant value;             // its value when the typing began
