@@ -421,9 +421,17 @@ void Connection::connect() {
             prepare(batch->rowsName, batch->rowsSql);
     }
     // Another workstation may have taken a classification meanwhile: its
-    // edit goes on, and this one's lock is gone.
+    // edit goes on, and the action that opened this session says so once.
+    QStringList taken;
     for (const QString& name : std::exchange(m_classifications, {}))
-        tryLockClassification(name);
+        if (!tryLockClassification(name))
+            taken << name;
+    if (!taken.isEmpty())
+        throw DatabaseError(QString("Связь с сервером базы данных была потеряна, и классификацию "
+                                    "«%1» тем временем начало изменять другое рабочее место. "
+                                    "Выйдите из режима редакции; изменения её структуры здесь "
+                                    "не сохранятся.")
+                                .arg(taken.join("», «")));
 }
 
 // Before each action: a session that was lost is opened again. A

@@ -173,6 +173,21 @@ TEST_F(ReconnectTest, ANewSessionKeepsTheSettingsBatchesAndClassificationLocks) 
     EXPECT_FALSE(other.tryLockClassification("удк"));
 }
 
+// A classification another workstation took while this one's session was
+// away: the first action on the new session says so, the next works.
+TEST_F(ReconnectTest, AClassificationTakenElsewhereMeanwhileIsToldOnce) {
+    const Server::ClassificationLock editing(*connection, "УДК");
+    endSession(*connection);
+    Server::Connection other(conninfo());
+    ASSERT_TRUE(other.tryLockClassification("УДК"));
+    const std::string message = messageOf([&] { rows(); });
+    EXPECT_NE(message.find("классификацию «УДК» тем временем начало изменять другое рабочее место"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(connection->tryLockClassification("УДК"));
+}
+
 // A server of the test's own, restarted and stopped.
 class ServerAwayTest : public ::testing::Test {
 protected:
