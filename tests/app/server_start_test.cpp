@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Start.h"
 #include "app/fmain.h"
 #include "data/DAT.h"
@@ -163,6 +164,19 @@ TEST(ServerStartOnTheCluster, ALibraryNotSetUpEndsTheStartNamingTheSetUp) {
         QDir(folder.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
             .isEmpty());
+}
+
+// The administrator's set-up makes the library a workstation then starts on.
+TEST(ServerStartOnTheCluster, TheSetUpCommandMakesTheLibraryTheStartNeeds) {
+    if (!testingOnServer())
+        GTEST_SKIP() << "needs the test cluster";
+    const TestServerDatabase server(libraryTables(), false);
+    EXPECT_EQ(runCommand(parseCommandLine({"--setup-server", server.conninfo()})), 0);
+    Server::Connection workstation(server.conninfo());
+    EXPECT_NO_THROW(Server::checkLibrary(workstation, server.conninfo()));
+    EXPECT_EQ(runCommand(parseCommandLine(
+                  {"--setup-server", server.conninfo(), "--grant-to", "no_such_role_here"})),
+              1);
 }
 
 } // namespace
