@@ -3,6 +3,8 @@
 #include "data/DatabaseError.h"
 #include "data/Server.h"
 #include "data/ServerCopy.h"
+#include "toolkit/UserSettings.h"
+#include "web/WebServer.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -11,7 +13,8 @@ namespace {
 
 const char* const usage =
     "usage: orna [--folder DIR] [--backup FILE | --restore FILE [--force] | --copy-to CONNINFO "
-    "[--grant-to ROLE] | --setup-server CONNINFO [--grant-to ROLE]]";
+    "[--grant-to ROLE] | --setup-server CONNINFO [--grant-to ROLE]]\n"
+    "       orna [--folder DIR] --serve [--listen ADDRESS:PORT] [--title NAME]";
 
 void report(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -27,6 +30,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             command.force = true;
             continue;
         }
+        if (argument == "--serve") {
+            command.serve = true;
+            continue;
+        }
         // Single-dash arguments and their values are Qt's own (-platform offscreen).
         if (!argument.startsWith("--"))
             continue;
@@ -36,6 +43,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                          : argument == "--copy-to"      ? &command.copyTo
                          : argument == "--setup-server" ? &command.setupServer
                          : argument == "--grant-to"     ? &command.grantTo
+                         : argument == "--listen"       ? &command.listen
+                         : argument == "--title"        ? &command.title
                                                         : nullptr;
         if (!value || i + 1 == arguments.size() || arguments.at(i + 1).isEmpty()) {
             command.error = usage;
@@ -47,6 +56,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                          int(!command.copyTo.isEmpty()) + int(!command.setupServer.isEmpty());
     if (commands > 1 || (command.force && command.restoreFile.isEmpty()) ||
         (!command.grantTo.isEmpty() && command.copyTo.isEmpty() && command.setupServer.isEmpty()))
+        command.error = usage;
+    if ((command.serve && commands > 0) ||
+        (!command.serve && (!command.listen.isEmpty() || !command.title.isEmpty())))
         command.error = usage;
     // A desktop entry cannot expand "~" itself: "~/Orna" is the user's own folder.
     if (command.folder == "~" || command.folder.startsWith("~/"))
@@ -123,4 +135,18 @@ int runCommand(const CommandLine& command) {
         return 1;
     }
     return 0;
+}
+
+int runServe(const CommandLine& command) {
+    WebOptions options;
+    options.startFolder = QDir::currentPath();
+    if (!command.title.isEmpty())
+        options.libraryName = command.title;
+    if (!command.listen.isEmpty() && !parseListen(command.listen, options)) {
+        report(QString("Адрес %1 не понят: нужен АДРЕС:ПОРТ, например 0.0.0.0:8080")
+                   .arg(command.listen));
+        return 2;
+    }
+    options.connections = qMax(1, UserSettings::value("web/connections", 64).toInt());
+    return serveCatalogue(options);
 }

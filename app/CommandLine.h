@@ -15,6 +15,9 @@
 //                   owner, then end
 //   --grant-to ROLE with --setup-server or --copy-to: the librarians' group
 //                   role, given the right to work with the rows
+//   --serve         the web catalogue of the library, headless, until SIGINT or
+//                   SIGTERM; with --listen ADDRESS:PORT (127.0.0.1:8080 unless
+//                   given) and --title NAME (the library's name on the pages)
 struct CommandLine {
     QString folder;
     QString backupFile; // absolute, resolved against the folder the program was started in
@@ -23,7 +26,10 @@ struct CommandLine {
     QString setupServer;
     QString grantTo;
     bool force = false;
-    QString error; // a usage error to report instead of doing anything
+    bool serve = false;
+    QString listen; // --serve: "ADDRESS:PORT"
+    QString title;  // --serve: the library's name
+    QString error;  // a usage error to report instead of doing anything
 
     bool runsCommand() const {
         return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty() ||
@@ -39,3 +45,6 @@ bool enterStartFolder(const CommandLine& command);
 // Runs --backup, --restore, --copy-to or --setup-server in the current
 // folder; the process's exit code.
 int runCommand(const CommandLine& command);
+
+// Serves the web catalogue of the current folder (--serve); the process's exit code.
+int runServe(const CommandLine& command);
