@@ -264,7 +264,7 @@ double windowTitleSearch(const QString& word, int expected) {
 
 // The server's library grown to 1,000,000 books (nine more of each book, under
 // numbers of their own, on the shelf), then the book window's search for the
-// word of 100 of its titles.
+// word of 100 of its titles; the added books go again at the end.
 double millionBooksWindowSearch() {
     ensureCopied();
     {
@@ -292,6 +292,10 @@ double millionBooksWindowSearch() {
         seconds = bookWindowTitleSearchSeconds(TenTitlesWord, 100);
         emptyTheArchive();
     });
+    // Back to the 100,000 books the other measurements work on.
+    Server::Connection connection(server());
+    connection.run("DELETE FROM orna.dbook WHERE numberb > 100000");
+    connection.run("VACUUM (ANALYZE) orna.dbook");
     return seconds;
 }
 
@@ -372,7 +376,6 @@ bool registerAll() {
                     [] { return windowTitleSearch(TenTitlesWord, 10); }});
     addMeasurement({"server book window title search of 50000 books against the local files", 1.5,
                     [] { return windowTitleSearch(HalfTitleWord, HalfTheBooks); }});
-    // Grows the server's library: after the measurements of the 100,000 books.
     addMeasurement({"server book window title search of 100 books among 1,000,000", 0.5,
                     millionBooksWindowSearch, "s"});
     // Both leave their loans: last.
