@@ -15,7 +15,7 @@ packages=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-charts-dev l
           fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n xvfb xauth dpkg-dev file
           desktop-file-utils sqlite3 postgresql libpq-dev pkg-config
           libyaz-dev yaz idzebra-2.0 libidzebra-2.0-mod-grs-marc libzint-dev zbar-tools poppler-utils
-          qt6-httpserver-dev chromium clang libclang-rt-14-dev)
+          qt6-httpserver-dev chromium clang libclang-rt-14-dev qt6-websockets-dev)
 
 install_missing() {
     local missing=()

@@ -11,16 +11,29 @@
 //   --force         let --restore replace a library that holds books
 //   --copy-to CONN  copy the library in the start folder onto an empty server
 //                   (a libpq connection string), then end
+//   --setup-server CONN  make or upgrade the library on the server as its
+//                   owner, then end
+//   --grant-to ROLE with --setup-server or --copy-to: the librarians' group
+//                   role, given the right to work with the rows
+//   --serve         the web catalogue of the library, headless, until SIGINT or
+//                   SIGTERM; with --listen ADDRESS:PORT (127.0.0.1:8080 unless
+//                   given) and --title NAME (the library's name on the pages)
 struct CommandLine {
     QString folder;
     QString backupFile; // absolute, resolved against the folder the program was started in
     QString restoreFile;
     QString copyTo; // connection string of the server
+    QString setupServer;
+    QString grantTo;
     bool force = false;
-    QString error; // a usage error to report instead of doing anything
+    bool serve = false;
+    QString listen; // --serve: "ADDRESS:PORT"
+    QString title;  // --serve: the library's name
+    QString error;  // a usage error to report instead of doing anything
 
     bool runsCommand() const {
-        return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty();
+        return !backupFile.isEmpty() || !restoreFile.isEmpty() || !copyTo.isEmpty() ||
+               !setupServer.isEmpty();
     }
 };
 
@@ -29,5 +42,9 @@ CommandLine parseCommandLine(const QStringList& arguments); // without the progr
 // Makes the start folder the current folder; false with a message on stderr.
 bool enterStartFolder(const CommandLine& command);
 
-// Runs --backup, --restore or --copy-to in the current folder; the process's exit code.
+// Runs --backup, --restore, --copy-to or --setup-server in the current
+// folder; the process's exit code.
 int runCommand(const CommandLine& command);
+
+// Serves the web catalogue of the current folder (--serve); the process's exit code.
+int runServe(const CommandLine& command);

@@ -1,4 +1,5 @@
 #include "app/fmain.h"
+#include "app/CopyCataloguing.h"
 #include "app/Decor.h"
 #include "app/fhelp.h"
 #include "app/usys.h"
@@ -121,6 +122,7 @@ void Tmain::buildMenu() {
 
     // Services beyond the registers: copy cataloguing, overdue books, labels.
     ServiceMenu = addMenu(this, "ServiceMenu", "Сервис");
+    CataloguesItem = addItem(ServiceMenu, "CataloguesItem", "Поиск в каталогах");
     LabelsItem = addItem(ServiceMenu, "LabelsItem", "Этикетки");
     DebtorsItem = addItem(ServiceMenu, "DebtorsItem", "Задолжники");
     bar->addMenu(ServiceMenu);
@@ -152,6 +154,9 @@ void Tmain::connectHandlers() {
     onEvent(N13, &QAction::triggered, this, [this] { N13Click(); });
     onEvent(N5, &QAction::triggered, this, [this] { N5Click(); });
     onEvent(N6, &QAction::triggered, this, [this] { N6Click(); });
+    onEvent(CataloguesItem, &QAction::triggered, this,
+            [this] { CopyCataloguing::openFromMenu(*this); });
+    CopyCataloguing::install(*this);
     onEvent(LabelsItem, &QAction::triggered, this, [this] { LabelsItemClick(); });
     onEvent(DebtorsItem, &QAction::triggered, this, [this] { DebtorsItemClick(); });
 }

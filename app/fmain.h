@@ -40,8 +40,9 @@ public:
     QAction* N6; // "Выход"
 
     // Items of "Сервис".
-    QAction* LabelsItem;  // "Этикетки"
-    QAction* DebtorsItem; // "Задолжники"
+    QAction* CataloguesItem; // "Поиск в каталогах"
+    QAction* LabelsItem;     // "Этикетки"
+    QAction* DebtorsItem;    // "Задолжники"
 
     void SaveWorkArea();
 

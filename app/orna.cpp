@@ -2,6 +2,8 @@
 #include "app/QtTranslations.h"
 #include "app/Start.h"
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -29,6 +31,16 @@ int main(int argc, char** argv) {
     }
     if (command.runsCommand())
         return runCommandOnly(argc, argv, command);
+    if (command.serve) { // the web catalogue: headless, no display needed
+        QCoreApplication application(argc, argv);
+        // It only reads: a start folder that is not there is not made.
+        if (!command.folder.isEmpty() && !QFileInfo(command.folder).isDir()) {
+            std::fprintf(stderr, "Нет папки %s\n",
+                         QDir::toNativeSeparators(command.folder).toLocal8Bit().constData());
+            return 1;
+        }
+        return enterStartFolder(command) ? runServe(command) : 1;
+    }
     if (!enterStartFolder(command))
         return 1;
     QApplication application(argc, argv);

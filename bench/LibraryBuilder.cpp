@@ -62,7 +62,8 @@ QString title(int number) {
     if (number % 2 == 0)
         return pick(adjectives(), quint64(number)) + ' ' + HalfTitleWord + ' ' +
                pick(subjects(), quint64(number) / 3);
-    return pick(titles(), quint64(number)) + QString(". Том %1").arg(number % 7 + 1);
+    const QString rare = number % 10000 == 7 ? ". Редкое издание" : "";
+    return pick(titles(), quint64(number)) + QString(". Том %1").arg(number % 7 + 1) + rare;
 }
 
 QList<ReaderRow> makeReaders(int count) {

@@ -12,6 +12,9 @@ struct LibrarySize {
 // A word in the titles of exactly the even-numbered books, always in lower
 // case ("%история%" finds half the books, with SQLite's LIKE as with ours).
 inline const QString HalfTitleWord = QStringLiteral("история");
+// A word in the titles of ten books, one in every 10,000 ("%редкое%" finds
+// them), capitalised in the titles.
+inline const QString TenTitlesWord = QStringLiteral("редкое");
 
 // Books numbered from first on, with varied Russian titles, authors,
 // publishers, dates and, for every third book, an annotation.

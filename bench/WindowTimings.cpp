@@ -34,6 +34,10 @@ std::vector<int> firstNumbers(DirectConnection& direct, const char* sql, int cou
 } // namespace
 
 double bookWindowTitleSearchSeconds() {
+    return bookWindowTitleSearchSeconds(HalfTitleWord, HalfTheBooks);
+}
+
+double bookWindowTitleSearchSeconds(const QString& word, int expected) {
     installScriptedDialogs(); // the window is shown without waiting for it to close
     WorkArea = {0, 0, 560, 1000};
     EditAllowed = 0;
@@ -42,11 +46,11 @@ double bookWindowTitleSearchSeconds() {
         TBOOK window;
         dialogs().showModal(window);
         window.BTabControl1->clickTab(TitleTab);
-        window.BEdit5->setText(HalfTitleWord);
+        window.BEdit5->setText(word);
         seconds = bestSeconds(3, [&] { window.BBitBtn3->click(); });
-        check(window.StatusBar1->panelText(0) == "   Выбрано  50000   записей",
+        check(window.StatusBar1->panelText(0) == QString("   Выбрано  %1   записей").arg(expected),
               "status line: " + window.StatusBar1->panelText(0).toStdString());
-        check(archivedBooks() == HalfTheBooks, "archive holds " + std::to_string(archivedBooks()));
+        check(archivedBooks() == expected, "archive holds " + std::to_string(archivedBooks()));
         window.close();
     }
     setDialogs(nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -8,10 +9,11 @@ class DirectConnection;
 // (the local files or a server), for the local and the server measurements
 // alike.
 
-// The book window's title search for the word in half the titles: from the
-// click on "Поиск" to the count in the status line, the archive rewrite
-// included; the best of three, in seconds. Throws unless the window found
-// and archived the 50,000 books.
+// The book window's title search for the word (by default the one in half
+// the titles): from the click on "Поиск" to the count in the status line, the
+// archive rewrite included; the best of three, in seconds. Throws unless the
+// window found and archived the books expected.
+double bookWindowTitleSearchSeconds(const QString& word, int expected);
 double bookWindowTitleSearchSeconds();
 
 // The desk's look-up, issue and return, from the handler's start to its

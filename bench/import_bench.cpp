@@ -6,10 +6,12 @@
 #include "data/DAT.h"
 #include "import/inputf.h"
 #include "support/DbfWriter.h"
+#include "support/MarcWriter.h"
 #include "toolkit/Controls.h"
 #include "toolkit/RunTime.h"
 #include "toolkit/ScriptedDialogs.h"
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -48,6 +50,22 @@ void writeTable(const QString& file, const QList<BookRow>& books) {
                           bytes(book.publisher), QByteArray::number(book.volume), bytes(book.code),
                           bytes(book.lang), bytes(annotationOf(book))});
     writer.write(file);
+}
+
+// The same books as MARC 21 records in UTF-8: what a supplier sends.
+void writeMarc(const QString& file, const QList<BookRow>& books) {
+    QFile out(file);
+    check(out.open(QIODevice::WriteOnly), "cannot write the MARC file");
+    for (const BookRow& book : books)
+        out.write(
+            marcRecord({MarcField::data("020", {{'a', book.code.toUtf8()}}),
+                        MarcField::data("041", {{'a', book.lang.toUtf8()}}),
+                        MarcField::data("100", {{'a', book.author.toUtf8()}}),
+                        MarcField::data("245", {{'a', book.title.toUtf8()}}),
+                        MarcField::data("260", {{'b', book.publisher.toUtf8()},
+                                                {'c', "c" + QByteArray::number(book.year)}}),
+                        MarcField::data("300", {{'a', QByteArray::number(book.volume) + " p."}}),
+                        MarcField::data("520", {{'a', annotationOf(book).toUtf8()}})}));
 }
 
 void bindText(sqlite3_stmt* statement, const char* name, const QString& text) {
@@ -147,7 +165,55 @@ double importTable() {
     return program / sqlite;
 }
 
+// The same books from a MARC file, its mapping filled by the window, against
+// the dBase table's import through the same window.
+double importMarc() {
+    const CurrentFolderKept currentFolder;
+    QTemporaryDir folder;
+    const QString dbf = folder.filePath("books.dbf");
+    const QString marc = folder.filePath("books.mrc");
+    const QList<BookRow> books = makeBooks(1, ImportCount);
+    writeTable(dbf, books);
+    writeMarc(marc, books);
+    const int first = scalar("select max(numberb) from dbook").toInt() + 1;
+    DirectConnection direct;
+    const auto removeImported = [&] {
+        direct.exec(
+            ("delete from DBOOK where NUMBERB >= " + QByteArray::number(first)).constData());
+    };
+    ScriptedDialogs& script = installScriptedDialogs();
+    auto importOnce = [&](const QString& file, const QStringList& mapping) {
+        return bestSeconds(
+            3,
+            [&] {
+                Tfinp window;
+                window.show();
+                script.fileAnswers.push_back(file);
+                window.BitBtn2Click();
+                for (int row = 1; row <= mapping.size(); ++row)
+                    if (!mapping[row - 1].isEmpty())
+                        mapField(window, row, mapping[row - 1]);
+                window.BitBtn3Click();
+            },
+            removeImported);
+    };
+    const double dbase = importOnce(dbf, {"TITLE", "AUTHOR", "CODE", "YEAR", "PUBLISHER", "PAGES",
+                                          "LANG", "", "", "", "", "ANNOT"});
+    const double fromMarc = importOnce(marc, {}); // the usual fields of MARC 21
+    const QString year = scalar("select yearb from dbook where numberb = " +
+                                QString::number(first + ImportCount - 1))
+                             .toString();
+    removeImported();
+    setDialogs(nullptr);
+    check(year == QString::number(books.last().year),
+          "the last year differs: " + year.toStdString());
+    std::fprintf(stderr, "  %d records: MARC %.3f s, dBase %.3f s\n", ImportCount, fromMarc, dbase);
+    return fromMarc / dbase;
+}
+
 const bool registered =
     addMeasurement({"import of a 100000-record dBase table with memos", 2, importTable});
+const bool marcRegistered = addMeasurement(
+    {"import of 100000 MARC records against the same books from dBase", 2, importMarc});
 
 } // namespace

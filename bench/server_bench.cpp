@@ -247,18 +247,56 @@ void emptyTheArchive() {
     archive.execSQL();
 }
 
-double windowTitleSearch() {
-    const double local = bookWindowTitleSearchSeconds();
+double windowTitleSearch(const QString& word, int expected) {
+    const double local = bookWindowTitleSearchSeconds(word, expected);
     emptyTheArchive();
     double onServer = 0;
     withServerDataModule([&] {
-        onServer = bookWindowTitleSearchSeconds();
-        profileServerTitleSearch();
+        onServer = bookWindowTitleSearchSeconds(word, expected);
+        if (expected == HalfTheBooks)
+            profileServerTitleSearch();
         emptyTheArchive();
     });
     std::fprintf(stderr, "  %d books: window on the server %.3f s, on the local files %.3f s\n",
-                 HalfTheBooks, onServer, local);
+                 expected, onServer, local);
     return onServer / local;
+}
+
+// The server's library grown to 1,000,000 books (nine more of each book, under
+// numbers of their own, on the shelf), then the book window's search for the
+// word of 100 of its titles; the added books go again at the end.
+double millionBooksWindowSearch() {
+    ensureCopied();
+    {
+        Server::Connection connection(server());
+        QStringList columns;
+        QStringList copied;
+        for (const ColumnDef& column : libraryTables().first().columns) {
+            const QString name = column.name.toLower();
+            columns << name;
+            copied << (name == "numberb"   ? "b.numberb + k * 100000"
+                       : name == "numberg" ? "0"
+                                           : "b." + name);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        connection.run("INSERT INTO orna.dbook (" + columns.join(", ") + ") SELECT " +
+                       copied.join(", ") +
+                       " FROM orna.dbook b, generate_series(1, 9) k WHERE b.numberb <= 100000");
+        connection.run("VACUUM (ANALYZE) orna.dbook");
+        std::fprintf(stderr, "  900,000 books added on the server in %.1f s\n",
+                     double(timer.nsecsElapsed()) / 1e9);
+    }
+    double seconds = 0;
+    withServerDataModule([&] {
+        seconds = bookWindowTitleSearchSeconds(TenTitlesWord, 100);
+        emptyTheArchive();
+    });
+    // Back to the 100,000 books the other measurements work on.
+    Server::Connection connection(server());
+    connection.run("DELETE FROM orna.dbook WHERE numberb > 100000");
+    connection.run("VACUUM (ANALYZE) orna.dbook");
+    return seconds;
 }
 
 // The announced issues and returns the server does not hold.
@@ -334,8 +372,12 @@ bool registerAll() {
         {"server desk window return", 5, [] { return serverDeskWindow().giveBack * 1e3; }, "ms"});
     addMeasurement({"server desk window reader look-up with the loan list", 5,
                     [] { return serverDeskWindow().lookUp * 1e3; }, "ms"});
-    addMeasurement(
-        {"server book window title search against the local files", 2, windowTitleSearch});
+    addMeasurement({"server book window title search of 10 books against the local files", 1.5,
+                    [] { return windowTitleSearch(TenTitlesWord, 10); }});
+    addMeasurement({"server book window title search of 50000 books against the local files", 1.5,
+                    [] { return windowTitleSearch(HalfTitleWord, HalfTheBooks); }});
+    addMeasurement({"server book window title search of 100 books among 1,000,000", 0.5,
+                    millionBooksWindowSearch, "s"});
     // Both leave their loans: last.
     addMeasurement({"server four desks", 0, fourDesks, "ops/s"});
     addMeasurement({"server four desk programs", 0, fourDeskPrograms, "ops/s"});

@@ -7,7 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$(realpath "$1")
 state=$(mktemp -u /tmp/orna-bench-cluster.XXXXXX)
-"$root/tests/data/server/cluster.sh" start "$state"
+# Durable commits, and a character classification the trigram indexes read
+# Cyrillic letters by, as a server's default locale has.
+ORNA_CLUSTER_FSYNC=on ORNA_CLUSTER_CTYPE=C.UTF-8 "$root/tests/data/server/cluster.sh" start "$state"
 trap '"$root/tests/data/server/cluster.sh" stop "$state"' EXIT
 socket=$(cat "$state")
 psql -q -h "$socket" -p 5432 -U orna_admin -d postgres \

@@ -1,8 +1,10 @@
 #include "catalogue/FBOOK.h"
 #include "data/DAT.h"
 #include "toolkit/Handlers.h"
+#include <QShortcut>
 
 TBOOK* BOOK = nullptr;
+std::function<void(TBOOK&)> TBOOK::openCatalogues;
 
 namespace {
 
@@ -67,6 +69,18 @@ TBOOK::TBOOK(QWidget* parent) : CatalogueForm(bookKind(), parent), BQ(list()), D
     SpeedButton4->setGeometry(675, 224, 75, 24);
     SpeedButton4->setCheckable(false); // acts on each click, never stays down
     SpeedButton4->setEnabled(false);
+    FromCatalogue = ::create<QPushButton>(PB1, "FromCatalogue", "Из каталога");
+    FromCatalogue->setToolTip("Поиск в каталогах (F11)");
+    FromCatalogue->setGeometry(675, 248, 75, 24);
+    FromCatalogue->setFocusPolicy(Qt::NoFocus);
+    FromCatalogue->hide();
+    auto* f11 = new QShortcut(Qt::Key_F11, this);
+    f11->setObjectName("FromCatalogueKey");
+    onEvent(f11, &QShortcut::activated, this, [this] {
+        if (editMode())
+            FromCatalogueClick();
+    });
+    onEvent(FromCatalogue, &QPushButton::clicked, this, [this] { FromCatalogueClick(); });
     buildHolderBox();
     setListFields(DBEdit3, DBEdit2);
     setListBoxPartner(GroupBox2);
@@ -158,8 +172,44 @@ void TBOOK::applyLoanRule() {
 
 // The rule holds from the moment edit mode is on, not only from the next move.
 void TBOOK::editModeSwitched(bool on) {
+    FromCatalogue->setVisible(on);
     if (on)
         applyLoanRule();
+}
+
+void TBOOK::FromCatalogueClick() {
+    if (openCatalogues)
+        openCatalogues(*this);
+}
+
+// Numbered and dated as the navigator's insert does it; nothing is stored
+// until the librarian posts the record.
+void TBOOK::insertBook(const std::vector<std::pair<QString, QVariant>>& values) {
+    if (!editMode()) {
+        SpeedButton1->setChecked(true);
+        SpeedButton1Click();
+    }
+    storePendingChange();
+    if (!BQ->active()) {
+        BQ->setSql("SELECT * FROM DBOOK WHERE NUMBERB IS NULL");
+        BQ->open();
+    }
+    BQ->insert();
+    for (const auto& [column, value] : values) {
+        const bool none =
+            value.typeId() == QMetaType::Int ? value.toInt() == 0 : value.toString().isEmpty();
+        if (!none)
+            BQ->fieldByName(column).setValue(value);
+    }
+    DBEdit2->setFocus();
+}
+
+void TBOOK::showBook(int number) {
+    BTabControl1->setTabIndex(0); // "Номер"
+    BTabControl1Change();
+    BSpinEdit3->setValue(number);
+    BSpinEdit4->setValue(number);
+    BBitBtn3Click();
 }
 
 void TBOOK::SpeedButton4Click() {

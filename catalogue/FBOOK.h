@@ -1,5 +1,8 @@
 #pragma once
 #include "catalogue/CatalogueForm.h"
+#include <functional>
+#include <utility>
+#include <vector>
 
 // The book window: the catalogue of DBOOK. Numbers new books, keeps a book on
 // loan from being deleted or changed through the navigator and the table
@@ -15,6 +18,16 @@ public:
     void BQAfterInsert(Dataset& dataSet);
     void DBQDataChange();
     void SpeedButton4Click();
+    void FromCatalogueClick();
+
+    // Copy cataloguing: the window that searches catalogue servers, opened
+    // by "Из каталога" or F11 in edit mode (set by the program's shell).
+    static std::function<void(TBOOK&)> openCatalogues;
+    // A book taken from a catalogue: a new record in insert mode, filled with
+    // the values by DBOOK column, for the librarian to check and save.
+    void insertBook(const std::vector<std::pair<QString, QVariant>>& values);
+    // Shows the book of that number as the number search finds it.
+    void showBook(int number);
 
     Query* const BQ;       // the found books; live as edit mode was at the last search
     DataSource* const DBQ; // master of the data module's attributes of the current book
@@ -33,6 +46,7 @@ public:
     DBEdit* DBEdit11;
     DBMemo* DBMemo1;
     SpeedButton* SpeedButton4;
+    QPushButton* FromCatalogue; // "Из каталога", in edit mode
     QGroupBox* GroupBox2;
     StaticText* StaticText5;
     StaticText* StaticText4;

@@ -35,17 +35,23 @@ QList<TableDef> makeTables() {
           integer("NUMBERG"), memo("ANNOT"), text("PEREPL"), text("KOD2"), text("KODM")},
          // No index on NUMBERG: most books share 0, and an index on it would lure the planner
          // away from NUMBERB in "NUMBERB=:n AND NUMBERG=0".
-         {"NUMBERB"}},
+         {"NUMBERB"},
+         {},
+         {"NAMEB", "AVTOR", "PABLICY", "KOD2"}},
         {"DPEOPL",
          {integer("NUMBERP"), text("TABNUMBER"), text("NAMEP"), integer("YEARP"), text("SEX"),
           text("JOB"), text("OCCUPATION"), text("TELEPHON1"), text("TELEPHON2"), text("ADRESS"),
           memo("PRIMAP"), date("DATAW")},
-         {"NUMBERP"}},
+         {"NUMBERP"},
+         {},
+         {"TABNUMBER", "NAMEP", "JOB", "OCCUPATION", "TELEPHON1"}},
         {"DGIVE",
          {integer("NUMBERG"), integer("NUMBERB"), integer("NUMBERP"), date("DATAG"), date("DATAT"),
           logical("STATUS"), text("PRIMAG")},
          // The loan search and the chart select loans by the day of issue or of return.
-         {"NUMBERG", "NUMBERB", "NUMBERP", "DATAG", "DATAT"}},
+         {"NUMBERG", "NUMBERB", "NUMBERP", "DATAG", "DATAT"},
+         {},
+         {"PRIMAG"}},
         // The one key of the library: the table numbers its attributes itself, and
         // a code stays used while DPRZ still gives it to a record.
         {"DKPRZB",

@@ -377,7 +377,7 @@ void Database::setBusyTimeout(int milliseconds) {
 
 void Database::openServer() {
     auto connection = std::make_unique<Server::Connection>(d->conninfo);
-    Server::createLibrary(*connection, d->tables);
+    Server::checkLibrary(*connection, d->conninfo);
     connection->setLockTimeout(d->busyTimeout);
     const QHash<unsigned, QString> oids = Server::tableOids(*connection);
     d->serverTables.clear();

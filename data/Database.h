@@ -56,7 +56,10 @@ QStringList indexStatements(const TableDef& table, const QString& schema);
 // On a server. With setServer() the tables live on a PostgreSQL server
 // (data/Server.h) instead of the data directory, which is then never made or
 // touched; the windows' statements run unchanged (StatementAdapter.h maps
-// them). The outermost scope takes the library's one write lock on the
+// them). Connecting changes nothing on the server: it checks that the
+// administrator has set the library up in this program's version
+// (Server::checkLibrary). A session the server loses is opened again by the
+// next action (Server::Connection). The outermost scope takes the library's one write lock on the
 // server, so check-then-writes of all workstations run one after the other;
 // inner scopes are savepoints, and a failing statement is undone alone, as
 // SQLite does. Prepared batches send their rows without waiting for each

@@ -28,4 +28,7 @@ struct TableDef {
     // Columns of other tables naming this table's key ("DPRZ.KOD"): a code
     // they hold is never given to a new row.
     QStringList keyHolders = {};
+    // Text columns the windows search with LIKE: on a server each gets an
+    // index of the folded text's trigrams.
+    QStringList searched = {};
 };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <algorithm>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace Server {
@@ -74,10 +76,35 @@ bool networkHost(const Options& options) {
     return false;
 }
 
-void refusePassword(const Options& options) {
-    if (!options.value("password").isEmpty())
-        throw DatabaseError("Строка подключения к серверу не должна содержать пароль: пароль "
-                            "берётся из файла ~/.pgpass");
+// A keyword whose value libpq treats as a secret: the passwords, and any
+// other it marks for hiding in a dialog (dispchar "*").
+bool secret(const PQconninfoOption& option) {
+    return qstrcmp(option.keyword, "password") == 0 ||
+           qstrcmp(option.keyword, "sslpassword") == 0 ||
+           (option.dispchar && std::strchr(option.dispchar, '*'));
+}
+
+QStringList secretKeywords(const Options& options) {
+    QStringList keywords;
+    for (PQconninfoOption* option = options.list; option->keyword; ++option)
+        if (secret(*option))
+            keywords << QString::fromUtf8(option->keyword);
+    return keywords;
+}
+
+// The refusal names the keyword, never its value.
+void refuseSecrets(const Options& options) {
+    for (PQconninfoOption* option = options.list; option->keyword; ++option) {
+        if (!secret(*option) || !option->val || !*option->val)
+            continue;
+        if (qstrcmp(option->keyword, "password") == 0)
+            throw DatabaseError("Строка подключения к серверу не должна содержать пароль: пароль "
+                                "берётся из файла ~/.pgpass");
+        throw DatabaseError(QString("Строка подключения к серверу не должна содержать секрет "
+                                    "«%1»: секреты берутся из файлов пользователя, не из "
+                                    "настройки программы")
+                                .arg(QString::fromUtf8(option->keyword)));
+    }
 }
 
 QString serverName(const QString& conninfo) {
@@ -160,6 +187,13 @@ QString columnType(const ColumnDef& column) {
     return "text";
 }
 
+// The search archive is written whole at each search that finds anything and
+// read whole by its kind: an index, or a key of its row numbers, would cost
+// the write more than the rows themselves, and save a read little.
+bool isArchive(const QString& table) {
+    return table.compare("DARXB", Qt::CaseInsensitive) == 0;
+}
+
 bool perWorkstation(const QString& table) {
     return table.compare("DARXB", Qt::CaseInsensitive) == 0 ||
            table.compare("DLIST", Qt::CaseInsensitive) == 0;
@@ -231,20 +265,31 @@ std::optional<QString> setting(const QString& startFolder) {
     }
     if (conninfo.isEmpty())
         return std::nullopt;
-    refusePassword(Options(conninfo));
+    refuseSecrets(Options(conninfo));
     return conninfo;
 }
 
 QString withoutPassword(const QString& conninfo) {
-    return rebuilt(Options(conninfo), {"password"});
+    const Options options(conninfo);
+    return rebuilt(options, secretKeywords(options));
 }
 
 QString secured(const QString& conninfo) {
     const Options options(conninfo);
-    refusePassword(options);
+    refuseSecrets(options);
+    QStringList extra;
+    // A server that does not answer holds the window no longer than this.
+    const bool timed = !options.value("connect_timeout").isEmpty();
+    if (!timed)
+        extra << QString("connect_timeout=%1").arg(ConnectTimeout);
     if (!networkHost(options))
-        return rebuilt(options, {});
-    return rebuilt(options, {"sslmode"}, {"sslmode=verify-full"});
+        return rebuilt(options, {}, extra);
+    // A host gone from the network without closing the line (no answer, no
+    // reset) ends a statement sent to it after as long, not after the
+    // system's retransmissions.
+    if (options.value("tcp_user_timeout").isEmpty())
+        extra << QString("tcp_user_timeout=%1").arg(ConnectTimeout * 1000);
+    return rebuilt(options, {"sslmode"}, QStringList{"sslmode=verify-full"} + extra);
 }
 
 QString workstationName() {
@@ -313,23 +358,33 @@ QVariant Result::value(int row, int column, FieldType type) const {
     return cell.isEmpty() ? QVariant() : QVariant(cell);
 }
 
-Connection::Connection(const QString& conninfo) {
-    const QString shown = serverName(conninfo);
-    m_conn = PQconnectdb(utf8(secured(conninfo)).constData());
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        throw DatabaseError(QString("Нет связи с сервером базы данных %1:\n%2").arg(shown, reason));
+namespace {
+
+// A server restart (57P01 admin shutdown, 57P02 crash shutdown, 57P03 not
+// yet accepting connections) or a broken line (class 08) ends the session.
+bool sessionEnded(const char* state) {
+    return state && (qstrncmp(state, "08", 2) == 0 || qstrcmp(state, "57P01") == 0 ||
+                     qstrcmp(state, "57P02") == 0 || qstrcmp(state, "57P03") == 0);
+}
+
+// The server's own words, without its "ERROR:" and the statement quoted
+// with a caret, which a user cannot act on.
+QString serverWords(pg_conn* connection, pg_result* result) {
+    QString message = QString::fromUtf8(connection ? PQerrorMessage(connection) : "").trimmed();
+    if (const char* primary =
+            result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
+        message = QString::fromUtf8(primary);
+        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            message += '\n' + QString::fromUtf8(detail);
     }
-    if (qstrcmp(PQparameterStatus(m_conn, "server_encoding"), "UTF8") != 0)
-        throw DatabaseError(
-            QString("База данных на сервере %1 должна быть в кодировке UTF8").arg(shown));
-    PQsetClientEncoding(m_conn, "UTF8");
-    // Dates travel as 'YYYY-MM-DD', as the local files keep them.
-    run("SET search_path = library, orna, pg_catalog; SET datestyle = ISO, YMD");
-    exec("SELECT pg_catalog.set_config('orna.workstation', $1, false)",
-         {{workstationName(), FieldType::Text}});
+    return message;
+}
+
+} // namespace
+
+Connection::Connection(const QString& conninfo)
+    : m_conninfo(conninfo), m_shown(serverName(conninfo)) {
+    connect();
 }
 
 Connection::~Connection() {
@@ -337,24 +392,126 @@ Connection::~Connection() {
         PQfinish(m_conn);
 }
 
-void Connection::fail(const QString& context, pg_result* result) {
-    // The server's own words, without its "ERROR:" and the statement
-    // quoted with a caret, which a user cannot act on.
-    QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-    if (const char* primary =
-            result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
-        message = QString::fromUtf8(primary);
-        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
-            message += '\n' + QString::fromUtf8(detail);
+// A session and what the program keeps in it: the settings, the batches'
+// statements and the classification locks, so a session opened again after
+// a lost one serves as the first did.
+void Connection::connect() {
+    m_conn = PQconnectdb(utf8(secured(m_conninfo)).constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DatabaseError(
+            QString("Нет связи с сервером базы данных %1:\n%2").arg(m_shown, reason));
     }
-    if (!context.isEmpty())
-        message = context + ": " + message;
+    m_open = false;
+    if (qstrcmp(PQparameterStatus(m_conn, "server_encoding"), "UTF8") != 0)
+        throw DatabaseError(
+            QString("База данных на сервере %1 должна быть в кодировке UTF8").arg(m_shown));
+    PQsetClientEncoding(m_conn, "UTF8");
+    // Dates travel as 'YYYY-MM-DD', as the local files keep them.
+    run("SET search_path = library, orna, pg_catalog; SET datestyle = ISO, YMD");
+    exec("SELECT pg_catalog.set_config('orna.workstation', $1, false)",
+         {{workstationName(), FieldType::Text}});
+    if (m_lockTimeout >= 0)
+        setLockTimeout(m_lockTimeout);
+    for (auto batch = m_batches.cbegin(); batch != m_batches.cend(); ++batch) {
+        prepare(batch.key(), batch->sql);
+        if (!batch->rowsName.isEmpty())
+            prepare(batch->rowsName, batch->rowsSql);
+    }
+    // Another workstation may have taken a classification meanwhile: its
+    // edit goes on, and the action that opened this session says so once.
+    QStringList taken;
+    for (const QString& name : std::exchange(m_classifications, {}))
+        if (!tryLockClassification(name))
+            taken << name;
+    if (!taken.isEmpty())
+        throw DatabaseError(QString("Связь с сервером базы данных была потеряна, и классификацию "
+                                    "«%1» тем временем начало изменять другое рабочее место. "
+                                    "Выйдите из режима редакции; изменения её структуры здесь "
+                                    "не сохранятся.")
+                                .arg(taken.join("», «")));
+}
+
+// Before each action: a session that was lost is opened again. A
+// transaction it held is gone, and so is the scope: its statements keep
+// failing until its owner rolls it back, so none of them runs on its own.
+void Connection::ready() {
+    if (m_transactionLost)
+        throw DatabaseError(lostMessage(LostIn::Scope, m_lostWords));
+    m_lost = false;
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        if (m_conn)
+            PQfinish(m_conn);
+        m_conn = nullptr;
+        m_group.clear();
+        m_unitEnds.clear();
+        m_unsent = 0;
+        m_sendFailed = false;
+        connect();
+    }
+    m_open = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+QString Connection::lostMessage(LostIn where, const QString& words) const {
+    QString sentence;
+    switch (where) {
+    case LostIn::Scope:
+        sentence = "Связь с сервером базы данных %1 потеряна. Ничего из этого действия не "
+                   "сохранено; повторите его.";
+        break;
+    case LostIn::Commit:
+        sentence = "Связь с сервером базы данных %1 потеряна при сохранении действия, и узнать, "
+                   "сохранено ли оно, не удалось. Проверьте это, прежде чем повторять действие.";
+        break;
+    case LostIn::Read:
+        sentence = "Связь с сервером базы данных %1 потеряна; ничего не изменено. Повторите "
+                   "действие.";
+        break;
+    case LostIn::Write:
+        sentence = "Связь с сервером базы данных %1 потеряна во время записи; сохранена ли она, "
+                   "неизвестно. Проверьте это, прежде чем повторять действие.";
+        break;
+    }
+    return sentence.arg(m_shown) + "\n(" + words + ')';
+}
+
+// The server's errors carry their SQLSTATE; a failure without one is
+// libpq's own, such as a query it could not send on a closed socket, which
+// libpq notices only when it next reads.
+bool Connection::sessionLost(pg_result* result) {
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        return true;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state)
+        return sessionEnded(state);
+    return PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+// Every failure is told with a sentence of ours first: what failed and what
+// was stored; the server's own words after it.
+void Connection::fail(pg_result* result, Refused refused) {
+    const QString words = serverWords(m_conn, result);
+    if (sessionLost(result)) {
+        // The next action opens a new session: whatever libpq still holds of
+        // this one is stale.
+        PQfinish(std::exchange(m_conn, nullptr));
+        m_lost = true;
+        if (m_open) {
+            m_transactionLost = true;
+            m_lostWords = words;
+            throw DatabaseError(lostMessage(LostIn::Scope, words));
+        }
+        throw DatabaseError(lostMessage(m_reading ? LostIn::Read : LostIn::Write, words));
+    }
     // A lock another workstation held past the lock timeout, or a deadlock
     // the server broke: the transaction is lost whole, as a busy local file's.
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
-        throw DatabaseError::serverBusy(message);
-    throw DatabaseError(message);
+        throw DatabaseError::serverBusy(words);
+    throw DatabaseError(QString(refused == Refused::Row ? RefusedRow : RefusedStatement) + '\n' +
+                        words);
 }
 
 bool Connection::inTransaction() const {
@@ -362,7 +519,8 @@ bool Connection::inTransaction() const {
 }
 
 void Connection::setLockTimeout(int milliseconds) {
-    run(QString("SET lock_timeout = %1").arg(qMax(0, milliseconds)));
+    m_lockTimeout = qMax(0, milliseconds);
+    run(QString("SET lock_timeout = %1").arg(m_lockTimeout));
 }
 
 namespace {
@@ -399,8 +557,25 @@ Result nextResult(pg_conn* connection) {
 
 } // namespace
 
+// A read (SELECT) outside any scope changes nothing, so one that met a lost
+// session is run once more on a new one.
 Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
+    const bool reading = sql.trimmed().startsWith("select", Qt::CaseInsensitive);
+    const bool again = reading && !m_open && !m_transactionLost;
+    m_reading = reading;
+    const auto done = qScopeGuard([this] { m_reading = false; });
+    try {
+        return execOnce(sql, values);
+    } catch (const DatabaseError&) {
+        if (!again || !m_lost)
+            throw;
+    }
+    return execOnce(sql, values);
+}
+
+Result Connection::execOnce(const QString& sql, const std::vector<Value>& values) {
     flush();
+    ready();
     if (inTransaction())
         return execAtomically(sql, values);
     const Parameters parameters(values);
@@ -408,7 +583,7 @@ Result Connection::exec(const QString& sql, const std::vector<Value>& values) {
                                parameters.types.data(), parameters.pointers.data(), nullptr,
                                nullptr, 0));
     if (!succeeded(result.get()))
-        fail({}, result.get());
+        fail(result.get());
     return result;
 }
 
@@ -437,14 +612,14 @@ Result Connection::execAtomically(const QString& sql, const std::vector<Value>& 
     Result sync(PQgetResult(m_conn)); // PGRES_PIPELINE_SYNC
     PQexitPipelineMode(m_conn);
     if (!succeeded(savepoint.get()))
-        fail({}, savepoint.get());
+        fail(savepoint.get());
     if (!succeeded(result.get())) {
         Result undo(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_statement; "
                                    "RELEASE SAVEPOINT orna_statement"));
-        fail({}, result.get());
+        fail(result.get());
     }
     if (!succeeded(release.get()))
-        fail({}, release.get());
+        fail(release.get());
     return result;
 }
 
@@ -453,9 +628,10 @@ bool Connection::sendCommand(const char* command) {
 }
 
 void Connection::prepare(const QByteArray& name, const QString& sql) {
+    ready();
     Result prepared(PQprepare(m_conn, name.constData(), utf8(sql).constData(), 0, nullptr));
     if (!succeeded(prepared.get()))
-        fail({}, prepared.get());
+        fail(prepared.get());
 }
 
 // An insert of one row is prepared a second time for many rows at once.
@@ -463,19 +639,23 @@ void Connection::prepareBatch(const QByteArray& name, const QString& sql) {
     flush();
     prepare(name, sql);
     Batch batch;
+    batch.sql = sql;
     if (const std::optional<MultiRowInsert> insert = multiRowInsert(sql)) {
         batch.rowsPerStatement = qMin(RowsPerStatement, ParameterLimit / insert->parameters);
         if (batch.rowsPerStatement > 1) {
             batch.rowsName = name + "_rows";
-            prepare(batch.rowsName, insert->sql(batch.rowsPerStatement));
+            batch.rowsSql = insert->sql(batch.rowsPerStatement);
+            prepare(batch.rowsName, batch.rowsSql);
         }
     }
     m_batches.insert(name, batch);
 }
 
 void Connection::queueBatch(const QByteArray& name, const std::vector<Value>& values) {
-    if (m_group.empty())
+    if (m_group.empty()) {
+        ready();
         startGroup();
+    }
     if (m_unsent > 0 && m_group.back().statement != name)
         sendUnsent(); // rows of another batch go first, in their order
     m_group.push_back({name, values});
@@ -573,6 +753,8 @@ void Connection::flush() {
         fail();
     if (!failure.get())
         return;
+    if (sessionLost(failure.get()))
+        fail(failure.get());
     if (m_groupSavepoint)
         Result undone(PQexec(m_conn, "ROLLBACK TO SAVEPOINT orna_batch; "
                                      "RELEASE SAVEPOINT orna_batch"));
@@ -588,28 +770,79 @@ void Connection::flush() {
         }
         flush();
     }
-    fail({}, failure.get());
+    fail(failure.get(), Refused::Row);
 }
 
 void Connection::run(const QString& sql) {
     flush();
+    ready();
     Result result(PQexec(m_conn, utf8(sql).constData()));
     if (!succeeded(result.get()))
-        fail({}, result.get());
+        fail(result.get());
+    m_open = inTransaction();
 }
 
-// A transaction the server had aborted answers COMMIT with ROLLBACK.
+// A session lost at the start of a scope had nothing of it yet: the scope
+// begins on a new one.
+void Connection::begin() {
+    try {
+        run("BEGIN ISOLATION LEVEL READ COMMITTED");
+    } catch (const DatabaseError&) {
+        if (!m_lost)
+            throw;
+        run("BEGIN ISOLATION LEVEL READ COMMITTED");
+    }
+    try {
+        m_transactionId =
+            exec("SELECT pg_catalog.pg_current_xact_id()::text, "
+                 "pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.write'))")
+                .text(0, 0);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+// A transaction the server had aborted answers COMMIT with ROLLBACK. A
+// session lost before the answer leaves the outcome open: a new session asks
+// the server what became of the transaction.
 void Connection::commit() {
     flush();
+    ready();
     Result result(PQexec(m_conn, "COMMIT"));
+    m_open = false;
+    if (!succeeded(result.get()) && sessionLost(result.get())) {
+        const QString words = serverWords(m_conn, result.get());
+        PQfinish(std::exchange(m_conn, nullptr));
+        settleLostCommit(words);
+        return;
+    }
     if (!succeeded(result.get()))
-        fail({}, result.get());
+        fail(result.get());
     if (qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
-        throw DatabaseError("The server rolled the transaction back: nothing was stored");
+        throw DatabaseError("Сервер базы данных отменил действие: ничего не сохранено.");
+}
+
+void Connection::settleLostCommit(const QString& words) {
+    const QString transaction = std::exchange(m_transactionId, {});
+    QString status;
+    try {
+        status =
+            exec("SELECT pg_catalog.pg_xact_status($1::xid8)", {{transaction, FieldType::Text}})
+                .text(0, 0);
+    } catch (const DatabaseError&) {
+        throw DatabaseError(lostMessage(LostIn::Commit, words));
+    }
+    if (status == "committed")
+        return;
+    if (status == "aborted" || transaction.isEmpty())
+        throw DatabaseError(lostMessage(LostIn::Scope, words));
+    throw DatabaseError(lostMessage(LostIn::Commit, words));
 }
 
 void Connection::copyIn(const QString& sql, const std::vector<QByteArray>& chunks) {
     flush();
+    ready();
     {
         Result start(PQexec(m_conn, utf8(sql).constData()));
         if (PQresultStatus(start.get()) != PGRES_COPY_IN)
@@ -636,16 +869,24 @@ void Connection::rollback() noexcept {
     } catch (const DatabaseError&) {
         // The whole transaction goes anyway.
     }
+    m_open = false;
+    m_transactionId.clear();
+    if (std::exchange(m_transactionLost, false) || !m_conn)
+        return; // the lost session took it along
     PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
 bool Connection::tryLockClassification(const QString& name) {
     const Result result = exec("SELECT pg_catalog.pg_try_advisory_lock(pg_catalog.hashtext($1))",
                                {{"orna.clas:" + name.toUpper(), FieldType::Text}});
-    return result.text(0, 0) == "t";
+    const bool locked = result.text(0, 0) == "t";
+    if (locked)
+        m_classifications.insert(name.toUpper());
+    return locked;
 }
 
 void Connection::unlockClassification(const QString& name) {
+    m_classifications.remove(name.toUpper());
     exec("SELECT pg_catalog.pg_advisory_unlock(pg_catalog.hashtext($1))",
          {{"orna.clas:" + name.toUpper(), FieldType::Text}});
 }
@@ -667,14 +908,7 @@ ClassificationLock::~ClassificationLock() {
 }
 
 void beginWrite(Connection& connection) {
-    connection.run("BEGIN ISOLATION LEVEL READ COMMITTED");
-    try {
-        connection.run(
-            "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.write'))");
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    connection.begin();
 }
 
 WriteScope::WriteScope(Connection& connection) : m_connection(connection) {
@@ -686,9 +920,11 @@ WriteScope::~WriteScope() {
         m_connection.rollback();
 }
 
+// A failed commit is rolled back all the same, which ends a scope whose
+// session was lost.
 void WriteScope::commit() {
-    m_done = true;
     m_connection.commit();
+    m_done = true;
 }
 
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls) {
@@ -729,6 +965,12 @@ QString serverTable(const QString& name) {
 
 namespace {
 
+QString quotedIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
 // The answer of a one-value question about the catalogue.
 bool exists(Connection& connection, const QString& sql, const QString& name) {
     return connection.exec(sql, {{name, FieldType::Text}}).text(0, 0) == "t";
@@ -756,8 +998,8 @@ void createView(Connection& connection, const TableDef& table) {
 
 // The LIKE of this version of the program, made anew only when the server
 // holds another one: replacing it on every start would hold up the searches
-// of the other workstations.
-void createLike(Connection& connection) {
+// of the other workstations. True when it was made anew.
+bool createLike(Connection& connection) {
     const Result collation = connection.exec(
         "SELECT collname FROM pg_catalog.pg_collation WHERE collname IN ('C.utf8', 'C.UTF-8') "
         "AND collencoding IN (-1, pg_catalog.pg_char_to_encoding('UTF8')) ORDER BY collname "
@@ -769,19 +1011,54 @@ void createLike(Connection& connection) {
                "SELECT pg_catalog.obj_description(pg_catalog.to_regprocedure("
                "'orna.orna_like(text,text)'), 'pg_proc') IS NOT DISTINCT FROM $1",
                version))
-        return;
+        return false;
     connection.run(likeDefinition(fast));
     connection.run("COMMENT ON FUNCTION orna.orna_like(text, text) IS '" + version + "'");
+    return true;
+}
+
+// The schema of pg_trgm's operator classes: made in "orna" unless the
+// database has the extension already. It is a trusted extension: the
+// database's owner makes it.
+QString trigramSchema(Connection& connection) {
+    connection.run("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA orna");
+    return connection
+        .exec("SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n "
+              "ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'")
+        .text(0, 0);
+}
+
+// The windows' LIKE searches of a column use its index of trigrams of the
+// folded text: the planner writes the folding LIKE out (its functions are
+// plain SQL) into the folded column's LIKE of the folded pattern, which the
+// index serves, the rows rechecked against the LIKE itself. A fold made
+// anew leaves the index's entries of the old one, so it is rebuilt.
+void createSearchIndexes(Connection& connection, const TableDef& table, const QString& trigrams,
+                         bool foldChanged) {
+    const QString name = serverTable(table.name);
+    for (const QString& column : table.searched) {
+        const QString index = name + '_' + column.toLower() + "_search";
+        if (relationExists(connection, "orna." + index)) {
+            if (foldChanged)
+                connection.run("REINDEX INDEX orna." + index);
+            continue;
+        }
+        connection.run("CREATE INDEX " + index + " ON orna." + name +
+                       " USING gin (orna.orna_fold(" + column.toLower() + ") " +
+                       quotedIdentifier(trigrams) + ".gin_trgm_ops)");
+    }
 }
 
 // The indexes of a table by name, with their columns. Every statement on a
 // workstation's own table is narrowed to its rows first: its one index leads
 // with the workstation and holds the indexed columns after it (the program
-// narrows these tables by their first indexed column), which stores an
-// archive of many rows at half the cost of an index per column.
+// narrows these tables by their first indexed column), at half the cost of
+// an index per column. The archive has none (isArchive).
 std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
     const QString name = serverTable(table.name);
     std::vector<std::pair<QString, QString>> made;
+    if (isArchive(table.name))
+        return made;
     if (perWorkstation(table.name)) {
         if (!table.indexed.isEmpty())
             made.emplace_back(name + "_workstation",
@@ -793,10 +1070,26 @@ std::vector<std::pair<QString, QString>> indexes(const TableDef& table) {
     return made;
 }
 
+// An archive made by an earlier version kept an index and a key of its row
+// numbers.
+void leanArchive(Connection& connection, const TableDef& table) {
+    const QString name = serverTable(table.name);
+    if (relationExists(connection, "orna." + name + "_workstation"))
+        connection.run("DROP INDEX orna." + name + "_workstation");
+    if (relationExists(connection, "orna." + name + "_pkey")) {
+        connection.run("ALTER TABLE orna." + name + " DROP CONSTRAINT " + name + "_pkey");
+        connection.run("ALTER TABLE orna." + name + " ALTER COLUMN orna_row SET CACHE 1000");
+    }
+}
+
 void createTables(Connection& connection, const QList<TableDef>& tables) {
     connection.run("CREATE SCHEMA IF NOT EXISTS orna");
     connection.run("CREATE SCHEMA IF NOT EXISTS library");
-    createLike(connection);
+    const bool foldChanged = createLike(connection);
+    const bool searched = std::any_of(tables.begin(), tables.end(), [](const TableDef& table) {
+        return !table.searched.isEmpty();
+    });
+    const QString trigrams = searched ? trigramSchema(connection) : QString();
     for (const TableDef& table : tables) {
         const QString name = "orna." + serverTable(table.name);
         QStringList columns;
@@ -805,13 +1098,17 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
         if (perWorkstation(table.name))
             columns << "workstation text NOT NULL DEFAULT "
                        "pg_catalog.current_setting('orna.workstation')";
-        columns << "orna_row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+        columns << QString("orna_row bigint GENERATED ALWAYS AS IDENTITY ") +
+                       (isArchive(table.name) ? "(CACHE 1000)" : "PRIMARY KEY");
         if (!relationExists(connection, name))
             connection.run("CREATE TABLE " + name + " (" + columns.join(", ") + ')');
+        else if (isArchive(table.name))
+            leanArchive(connection, table);
         for (const auto& [index, indexColumns] : indexes(table)) {
             if (!relationExists(connection, "orna." + index))
                 connection.run("CREATE INDEX " + index + " ON " + name + " (" + indexColumns + ')');
         }
+        createSearchIndexes(connection, table, trigrams, foldChanged);
         createView(connection, table);
         if (!perWorkstation(table.name))
             continue;
@@ -832,18 +1129,75 @@ void createTables(Connection& connection, const QList<TableDef>& tables) {
 
 } // namespace
 
-void createLibrary(Connection& connection, const QList<TableDef>& tables) {
-    // Two workstations connecting for the first time at once create it one after the other.
+namespace {
+
+// What the librarians' group role may do: work with the rows, nothing more.
+// The owner keeps the tables, their row security and the functions.
+void grantTo(Connection& connection, const QString& role) {
+    const QString grantee = quotedIdentifier(role);
+    const QString database =
+        quotedIdentifier(connection.exec("SELECT pg_catalog.current_database()").text(0, 0));
+    connection.run("GRANT CONNECT ON DATABASE " + database + " TO " + grantee);
+    connection.run("GRANT USAGE ON SCHEMA orna, library TO " + grantee);
+    connection.run(
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA orna, library TO " + grantee);
+    connection.run("GRANT USAGE ON ALL SEQUENCES IN SCHEMA orna TO " + grantee);
+}
+
+// The version of the library the server holds, from the note on its schema;
+// 0 for a library made before the versions were noted, -1 for none.
+int heldVersion(Connection& connection) {
+    const Result note = connection.exec(
+        "SELECT pg_catalog.to_regnamespace('orna') IS NOT NULL, "
+        "pg_catalog.obj_description(pg_catalog.to_regnamespace('orna'), 'pg_namespace')");
+    if (note.text(0, 0) != "t")
+        return -1;
+    const QString text = note.text(0, 1);
+    const QString prefix = "orna library ";
+    return text.startsWith(prefix) ? text.mid(prefix.size()).toInt() : 0;
+}
+
+} // namespace
+
+void createLibrary(Connection& connection, const QList<TableDef>& tables, const QString& role) {
+    // Two set-ups at once run one after the other.
     connection.run("BEGIN");
     try {
         connection.run(
             "SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('orna.create'))");
         createTables(connection, tables);
+        connection.run(QString("COMMENT ON SCHEMA orna IS 'orna library %1'").arg(LibraryVersion));
+        if (!role.isEmpty())
+            grantTo(connection, role);
         connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
     }
+}
+
+QString sessionRole(Connection& connection) {
+    return connection.exec("SELECT CURRENT_USER::text").text(0, 0);
+}
+
+void checkLibrary(Connection& connection, const QString& conninfo) {
+    const int held = heldVersion(connection);
+    if (held == LibraryVersion)
+        return;
+    const QString shown = serverName(conninfo);
+    const QString setUp = "Администратор должен выполнить установку от имени владельца "
+                          "библиотеки:\norna --setup-server \"СТРОКА ПОДКЛЮЧЕНИЯ\" --grant-to "
+                          "РОЛЬ_БИБЛИОТЕКАРЕЙ";
+    if (held < 0)
+        throw DatabaseError(
+            QString("На сервере %1 нет библиотеки программы. %2").arg(shown, setUp));
+    if (held < LibraryVersion)
+        throw DatabaseError(QString("Библиотека на сервере %1 создана прежней версией программы "
+                                    "и должна быть обновлена. %2")
+                                .arg(shown, setUp));
+    throw DatabaseError(QString("Библиотека на сервере %1 создана более новой версией программы: "
+                                "обновите программу на этом рабочем месте.")
+                            .arg(shown));
 }
 
 QHash<unsigned, QString> tableOids(Connection& connection) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/FieldType.h"
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,12 +16,15 @@ struct pg_result;
 // The setting. A workstation uses a server when the environment variable
 // ORNA_DATABASE or the file orna.conf in the start folder holds a libpq
 // connection string (the variable wins); otherwise it keeps the local files.
-// The setting never holds a password: libpq takes it from the user's
-// ~/.pgpass or logs in over the socket as the user himself. A setting that
-// names a password is refused; every connection string the program shows has
-// its password removed. A host reached over the network is verified by its
+// The setting never holds a secret: libpq takes the password from the
+// user's ~/.pgpass or logs in over the socket as the user himself. A setting
+// that names a password, an sslpassword or any other keyword libpq hides as
+// secret is refused, naming the keyword; every connection string the program
+// shows has them removed. A host reached over the network is verified by its
 // certificate (sslmode=verify-full, whatever weaker mode the setting names);
-// a socket folder is not a network host.
+// a socket folder is not a network host. A setting without connect_timeout
+// gets ConnectTimeout seconds, one with a network host and without
+// tcp_user_timeout as long for a line that stops answering.
 //
 // The workstation. The search archive DARXB and the service list DLIST are
 // each workstation's own: their rows carry the column WORKSTATION, filled on
@@ -34,15 +38,18 @@ struct pg_result;
 namespace Server {
 
 // The connection string in force for the start folder, or nothing for the
-// local files. Throws DatabaseError for a setting that holds a password.
+// local files. Throws DatabaseError for a setting that holds a secret.
 std::optional<QString> setting(const QString& startFolder);
 
-// The connection string with any password removed, as the program shows it.
+// The connection string with every secret removed (password, sslpassword,
+// ...), as the program shows it.
 QString withoutPassword(const QString& conninfo);
 
+constexpr int ConnectTimeout = 10; // seconds, unless the setting names its own
+
 // The connection string the program connects with: a network host gets
-// sslmode=verify-full. Throws DatabaseError for a password or a string libpq
-// cannot read.
+// sslmode=verify-full, a setting without connect_timeout ConnectTimeout.
+// Throws DatabaseError for a secret or a string libpq cannot read.
 QString secured(const QString& conninfo);
 
 // The workstation name DARXB and DLIST rows are kept under.
@@ -79,13 +86,32 @@ private:
     pg_result* m_result;
 };
 
-// One connection, closed with its owner. Errors throw DatabaseError with the
-// server's message.
+// The sentences that open the message of a statement or batch row the server
+// refused; the server's own words follow on the next line.
+inline constexpr const char* RefusedStatement =
+    "Сервер базы данных отказался выполнить команду; она ничего не изменила.";
+inline constexpr const char* RefusedRow =
+    "Сервер базы данных отказался сохранить строку; строки до неё сохранены, она и следующие "
+    "— нет.";
+
+// One connection, closed with its owner. Errors throw DatabaseError with a
+// sentence of ours first and the server's message after it.
+//
+// A lost session (a server restart, a broken line) is noticed by the
+// statement that meets it, and the next action opens a new session with the
+// same setting, its settings, batches and classification locks made again.
+// A read outside any scope is run once more on the new session; a
+// scope that lost its session fails whole: every statement of it fails with
+// "Связь с сервером базы данных ... потеряна. Ничего из этого действия не
+// сохранено ..." until it is rolled back, and a commit whose answer was lost
+// asks the new session whether the transaction was stored. A server that
+// stays away answers every action with "Нет связи с сервером базы данных
+// ..." within the connect timeout.
 class Connection {
 public:
     // Connects with the secured form of conninfo, and names the session's
     // workstation. An unreachable server throws DatabaseError whose message
-    // names it without its password ("Нет связи с сервером базы данных ...").
+    // names it without its secrets ("Нет связи с сервером базы данных ...").
     explicit Connection(const QString& conninfo);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -95,6 +121,8 @@ public:
     // integer, text, date and boolean types; empty text is bound as NULL.
     // Inside a transaction a failing statement is undone alone and the
     // transaction goes on, as on the local files.
+    // A read (SELECT) that meets a lost session outside any scope is run once
+    // more on a new one.
     Result exec(const QString& sql, const std::vector<Value>& values = {});
     // A statement run row after row (a batch), prepared once under the name
     // (an insert of one row also for many rows at once, RowsPerStatement).
@@ -114,8 +142,11 @@ public:
     static constexpr int RowsPerStatement = 500;
     static constexpr int ParameterLimit = 65535; // the protocol's
 
-    // Runs statements without parameters or results ("BEGIN", DDL).
+    // Runs statements without parameters or results (DDL, SET).
     void run(const QString& sql);
+    // Begins a write scope's transaction and takes the library's write lock
+    // (beginWrite).
+    void begin();
     // Commits the open transaction; DatabaseError when the server rolled it back.
     void commit();
     void rollback() noexcept; // ends a failed transaction; errors of its own are moot
@@ -140,9 +171,14 @@ private:
         std::vector<Value> values;
     };
     struct Batch {
+        QString sql;
         QByteArray rowsName; // its form for many rows, when it has one
+        QString rowsSql;
         int rowsPerStatement = 1;
     };
+    enum class LostIn { Scope, Commit, Read, Write };
+    enum class Refused { Statement, Row };
+    Result execOnce(const QString& sql, const std::vector<Value>& values);
     Result execAtomically(const QString& sql, const std::vector<Value>& values);
     bool sendCommand(const char* command);
     void prepare(const QByteArray& name, const QString& sql);
@@ -150,8 +186,23 @@ private:
     void sendRow(size_t index);
     void sendRows(const Batch& batch);
     void sendUnsent();
-    [[noreturn]] void fail(const QString& context = {}, pg_result* result = nullptr);
+    void connect();
+    void ready();
+    bool sessionLost(pg_result* result);
+    QString lostMessage(LostIn where, const QString& words) const;
+    void settleLostCommit(const QString& words);
+    [[noreturn]] void fail(pg_result* result = nullptr, Refused refused = Refused::Statement);
+    QString m_conninfo;
+    QString m_shown; // the server as messages name it
     pg_conn* m_conn = nullptr;
+    int m_lockTimeout = -1;
+    QSet<QString> m_classifications; // locked by this session
+    bool m_open = false;             // a transaction was open when last known
+    bool m_lost = false;             // the last failure was a lost session
+    bool m_transactionLost = false;  // a lost session took an open transaction along
+    QString m_lostWords;
+    QString m_transactionId; // the write scope's, to settle a commit whose answer was lost
+    bool m_reading = false;  // exec runs a SELECT
     QHash<QByteArray, Batch> m_batches;
     std::vector<BatchRow> m_group;  // batch rows queued, their outcome not yet read
     size_t m_unsent = 0;            // the last of them, waiting to fill a multi-row statement
@@ -203,10 +254,29 @@ private:
 // One line of COPY's text form for the values, NULL as \N.
 QByteArray copyLine(const QStringList& cells, const std::vector<bool>& nulls);
 
+// The library on a server has two roles. Its owner makes and upgrades it
+// (orna --setup-server, createLibrary) and owns every table, view and
+// function; the librarians' group role, named to the set-up, may only read
+// and write rows (CONNECT, USAGE on the schemas, SELECT, INSERT, UPDATE,
+// DELETE, USAGE on the sequences), so no workstation can change a table or
+// its row security. A workstation's start changes nothing: it checks that the
+// library is there in the version of this program (checkLibrary).
+constexpr int LibraryVersion = 1; // with every change of what createLibrary makes
+
 // Creates on the connected database whatever of the library is missing: the
 // tables with their indexes, the workstation rules of DARXB and DLIST, and the
-// case-folding LIKE (see Server.cpp). Safe to run on every connection.
-void createLibrary(Connection& connection, const QList<TableDef>& tables);
+// case-folding LIKE (see Server.cpp); notes the version, and grants the
+// librarians' rights to role when one is named (the name as the server knows
+// it). Safe to run again.
+void createLibrary(Connection& connection, const QList<TableDef>& tables, const QString& role = {});
+
+// The role the session runs as, for the set-up and the copy to tell.
+QString sessionRole(Connection& connection);
+
+// Throws DatabaseError saying the administrator must run the set-up (naming
+// the command) when the library is missing or older than this program, or
+// that the program must be updated when the library is newer.
+void checkLibrary(Connection& connection, const QString& conninfo);
 
 // The name the server knows a table of the library by ("dbook"): its rows
 // are orna.dbook, the program's statements see them through library.dbook.

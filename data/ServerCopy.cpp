@@ -148,14 +148,21 @@ void continueKeySequence(sqlite3* db, Server::Connection& server) {
 
 } // namespace
 
-void copyLibraryToServer(const QString& startFolder, const QString& conninfo,
-                         const std::function<void(const QString&)>& progress) {
+QString setUpServerLibrary(const QString& conninfo, const QString& role) {
+    Server::Connection server(conninfo);
+    Server::createLibrary(server, libraryTables(), role);
+    return Server::sessionRole(server);
+}
+
+QString copyLibraryToServer(const QString& startFolder, const QString& conninfo,
+                            const std::function<void(const QString&)>& progress,
+                            const QString& role) {
     if (!QFileInfo(QDir(startFolder).filePath("dat")).isDir())
         throw DatabaseError(
             QString("В папке %1 нет библиотеки (папки dat)").arg(native(startFolder)));
     const QString shown = Server::withoutPassword(conninfo);
     Server::Connection server(conninfo);
-    Server::createLibrary(server, libraryTables());
+    Server::createLibrary(server, libraryTables(), role);
 
     Database library;
     library.setStartFolder(startFolder);
@@ -184,4 +191,5 @@ void copyLibraryToServer(const QString& startFolder, const QString& conninfo,
     execSql(db, "COMMIT");
     // The planner's statistics of the new rows, before the first workstation searches.
     server.run("ANALYZE " + tables.join(", "));
+    return Server::sessionRole(server);
 }

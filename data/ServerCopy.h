@@ -9,6 +9,16 @@
 // of DKPRZB continues past every code the local table ever gave. The search
 // archive and the service list become the rows of the workstation doing the
 // copy. A server whose tables hold rows is refused. progress is told each
-// table's count as it goes. Throws DatabaseError with a message for the user.
-void copyLibraryToServer(const QString& startFolder, const QString& conninfo,
-                         const std::function<void(const QString&)>& progress);
+// table's count as it goes. The copy sets the library up first, as
+// setUpServerLibrary does, granting the librarians' rights to role when one
+// is named. Returns the role the copy ran as. Throws DatabaseError with a
+// message for the user.
+QString copyLibraryToServer(const QString& startFolder, const QString& conninfo,
+                            const std::function<void(const QString&)>& progress,
+                            const QString& role = {});
+
+// The administrator's set-up of the library on a server (Server::createLibrary
+// with the library's tables), run as the role that is to own it; the
+// librarians' group role gets its rights when named. Returns the role it ran
+// as. Throws DatabaseError with a message for the user.
+QString setUpServerLibrary(const QString& conninfo, const QString& role);

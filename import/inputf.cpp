@@ -2,6 +2,8 @@
 #include "data/DAT.h"
 #include "data/Transaction.h"
 #include "data/foreign/CodePage.h"
+#include "data/foreign/MarcFile.h"
+#include "import/MarcMapping.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DataControls.h"
 #include "toolkit/Dialogs.h"
@@ -207,7 +209,7 @@ void Tfinp::fitNumberColumn() {
 
 void Tfinp::BitBtn2Click() {
     FileDialogOptions options;
-    options.filter = "paradox|*.db|dbase|*.dbf";
+    options.filter = "paradox|*.db|dbase|*.dbf|MARC|*.mrc *.iso *.marc *.xml|все файлы|*";
     const QString file = dialogs().openFile(options);
     if (file.isEmpty())
         return;
@@ -218,6 +220,30 @@ void Tfinp::BitBtn2Click() {
     Table1->setTableName(file);
     Table1->setCodePage(QString()); // a new file: its own code page, or the one its bytes tell
     Table1->open();
+    fillUsualMapping();
+}
+
+bool Tfinp::marcOpen() const {
+    return Table1->active() && MarcFile::isMarcFile(Table1->tableName());
+}
+
+// A MARC file brings the usual fields of its format, unless the librarian
+// has mapped the rows otherwise.
+void Tfinp::fillUsualMapping() {
+    if (!marcOpen())
+        return;
+    QStringList current, columns;
+    for (int row = 1; row <= 12; ++row)
+        current << StringGrid1->cell(2, row);
+    const bool empty = std::all_of(current.begin(), current.end(),
+                                   [](const QString& cell) { return cell.isEmpty(); });
+    if (!empty && current != m_filledMapping)
+        return;
+    for (int i = 0; i < Table1->fieldCount(); ++i)
+        columns << Table1->field(i).fieldName();
+    m_filledMapping = MarcMapping::usualCells(columns);
+    for (int row = 1; row <= 12; ++row)
+        StringGrid1->setCell(2, row, m_filledMapping[row - 1]);
 }
 
 // The drop-down offers the code pages a user may choose for the open table
@@ -230,7 +256,14 @@ void Tfinp::showCodePages() {
     CodePageBox->setEnabled(!used.isEmpty());
     if (used.isEmpty())
         return;
-    CodePageBox->addItems(CodePage::choices(Table1->fileCodePage(), used));
+    QStringList choices = CodePage::choices(Table1->fileCodePage(), used);
+    if (marcOpen()) {
+        choices = MarcFile::characterSets();
+        for (const QString& own : {Table1->fileCodePage(), used})
+            if (!own.isEmpty() && !choices.contains(own))
+                choices << own;
+    }
+    CodePageBox->addItems(choices);
     CodePageBox->setCurrentText(used);
 }
 
@@ -253,8 +286,9 @@ void Tfinp::DBGrid1TitleClick(const QString& field) {
 // transaction is committed then as well.
 void Tfinp::BitBtn3Click() {
     Transaction transaction(DataM->Database1);
+    ImportCounts counts;
     try {
-        importRecords();
+        importRecords(counts);
         DataM->Qd->unprepare(); // a server reports a failing row of the batch here
     } catch (...) {
         DataM->Qd->unprepare();
@@ -262,12 +296,21 @@ void Tfinp::BitBtn3Click() {
         throw;
     }
     transaction.commit();
+    if (counts.marc)
+        dialogs().message(closingMessage(counts));
+}
+
+QString Tfinp::closingMessage(const ImportCounts& counts) {
+    QString text = QString("Импортировано записей: %1").arg(counts.done);
+    if (counts.cut > 0)
+        text += QString("\n%1 записей: поля обрезаны по ширине колонки").arg(counts.cut);
+    return text;
 }
 
 // Appends the records of Table1 in the table's order, until its end or until
 // the user cancels. The mapping is read once: the progress dialog keeps the
 // window from changing it meanwhile.
-void Tfinp::importRecords() {
+void Tfinp::importRecords(ImportCounts& counts) {
     Query* q = DataM->Qd;
     q->setSql("select max(numberb) ff from dbook");
     q->open();
@@ -285,6 +328,8 @@ void Tfinp::importRecords() {
         params.mapped[row - 1] = StringGrid1->cell(2, row);
     }
     params.today = today();
+    params.marc = counts.marc = marcOpen();
+    params.counts = &counts;
 
     std::unique_ptr<QProgressDialog> progress;
     const int total = Table1->recordCount();
@@ -297,7 +342,7 @@ void Tfinp::importRecords() {
     }
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    int done = 0;
+    int& done = counts.done;
     Table1->disableControls();
     const auto enable = qScopeGuard([this] { Table1->enableControls(); });
     while (!Table1->eof()) {
@@ -318,13 +363,14 @@ void Tfinp::importRecords() {
 // that is no field stops the import there and an empty table raises nothing.
 void Tfinp::setRowParams(RowParams& params, int number) {
     params.number->setAsInteger(number);
-    if (!params.resolved) {
-        for (int i = 0; i < 12; ++i)
-            params.fields[i] =
-                params.mapped[i].isEmpty() ? nullptr : &Table1->fieldByName(params.mapped[i]);
-        params.resolved = true;
-    }
+    if (!params.resolved)
+        resolveFields(params);
+    bool cut = false;
     for (int i = 0; i < 12; ++i) {
+        if (params.cells[i]) {
+            cut = setFromMarc(params, i) || cut;
+            continue;
+        }
         const MappedColumn& column = Columns[i];
         Param& param = *params.columns[i];
         const Field* field = params.fields[i];
@@ -340,6 +386,51 @@ void Tfinp::setRowParams(RowParams& params, int number) {
         }
     }
     params.date->setAsDate(params.today);
+    if (cut)
+        ++params.counts->cut;
+}
+
+// A MARC table's cells may join several columns (MarcCell); a column no
+// record has is read as empty there.
+void Tfinp::resolveFields(RowParams& params) {
+    for (int i = 0; i < 12; ++i) {
+        const QString& mapped = params.mapped[i];
+        if (mapped.isEmpty())
+            continue;
+        if (params.marc && MarcMapping::isCell(mapped)) {
+            params.cells[i] = std::make_unique<MarcCell>(mapped);
+            for (const QString& column : params.cells[i]->columns())
+                params.cellFields[i].push_back(Table1->findField(column));
+            continue;
+        }
+        params.fields[i] = &Table1->fieldByName(mapped);
+    }
+    params.resolved = true;
+}
+
+// A MARC value: a number taken out of its text, a text cut at the column's
+// width, the default where the record has nothing. True when it was cut.
+bool Tfinp::setFromMarc(RowParams& params, int i) {
+    const MappedColumn& column = Columns[i];
+    Param& param = *params.columns[i];
+    const std::vector<const Field*>& fields = params.cellFields[i];
+    QString value = params.cells[i]->value([&fields](int term) {
+        return fields[size_t(term)] ? fields[size_t(term)]->asString() : QString();
+    });
+    if (column.integer) {
+        param.setAsInteger(MarcMapping::numberIn(value));
+        return false;
+    }
+    if (value.isEmpty()) {
+        param.setAsString(column.text);
+        return false;
+    }
+    const int width = MarcMapping::BookColumns[i].width;
+    const bool cut = width > 0 && value.size() > width;
+    if (cut)
+        value.truncate(width);
+    param.setAsString(value);
+    return cut;
 }
 
 void Tfinp::BitBtn1Click() {

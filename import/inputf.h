@@ -1,6 +1,10 @@
 #pragma once
+#include "import/MarcMapping.h"
 #include "toolkit/Form.h"
 #include <QDate>
+#include <QStringList>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -15,7 +19,7 @@ class StringGrid;
 class Table;
 
 // The import window: appends the records of a foreign table (our own .db, a
-// Paradox .db or a dBase .dbf) to DBOOK. The mapping grid tells for each of
+// Paradox .db, a dBase .dbf or a file of MARC records) to DBOOK. The mapping grid tells for each of
 // twelve book columns which foreign field feeds it; the mapping lives as long
 // as the window. The import runs through the data module's Qd in one
 // transaction, committed at the end, at an error and when the user cancels
@@ -57,6 +61,14 @@ private:
     void buildStructurePanel();
     void connectHandlers();
     void showCodePages();
+    bool marcOpen() const;
+    void fillUsualMapping();
+    struct ImportCounts {
+        int done = 0;
+        int cut = 0; // records with a value cut at its column's width
+        bool marc = false;
+    };
+    static QString closingMessage(const ImportCounts& counts);
     void fitNumberColumn();
     // The statement's parameters and the fields feeding them during an import.
     struct RowParams {
@@ -67,9 +79,17 @@ private:
         const Field* fields[12] = {};
         bool resolved = false;
         QDate today;
+        bool marc = false;
+        std::unique_ptr<MarcCell> cells[12];
+        std::vector<const Field*> cellFields[12];
+        ImportCounts* counts = nullptr;
     };
-    void importRecords();
+    void importRecords(ImportCounts& counts);
     void setRowParams(RowParams& params, int number);
+    void resolveFields(RowParams& params);
+    bool setFromMarc(RowParams& params, int i);
+
+    QStringList m_filledMapping; // what the last MARC file filled the mapping with
 };
 
 extern Tfinp* finp;

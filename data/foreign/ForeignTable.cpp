@@ -4,6 +4,7 @@
 #include "data/Sqlite.h"
 #include "data/foreign/CodePage.h"
 #include "data/foreign/DbfFile.h"
+#include "data/foreign/MarcFile.h"
 #include "data/foreign/ParadoxFile.h"
 #include <QDir>
 #include <QFile>
@@ -60,11 +61,29 @@ QVariant variantOf(const RawValue& value, TextDecoder& decode) {
     return {};
 }
 
+// A MARC file's records, every value a text.
+ForeignTable::CodePages readMarc(const QString& path, const QString& characterSet,
+                                 Dataset::Result& result) {
+    const MarcFile::Records records = MarcFile::read(path, characterSet);
+    for (const QString& column : records.columns)
+        result.columns.push_back({column, FieldType::Text, QString()});
+    std::vector<unsigned char> encoded;
+    for (size_t r = 0; r < records.rows.size(); ++r) {
+        encoded.clear();
+        for (const QString& value : records.rows[r])
+            encodeValue(value.isEmpty() ? QVariant() : QVariant(value), encoded);
+        result.rows.insert(r, encoded);
+    }
+    return {records.used, records.declared};
+}
+
 } // namespace
 
 namespace ForeignTable {
 
 bool isForeignFile(const QString& path) {
+    if (MarcFile::isMarcFile(path))
+        return true;
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.compare("dbf", Qt::CaseInsensitive) == 0)
         return true;
@@ -73,6 +92,8 @@ bool isForeignFile(const QString& path) {
 }
 
 CodePages read(const QString& path, const QString& codePage, Dataset::Result& result) {
+    if (MarcFile::isMarcFile(path))
+        return readMarc(path, codePage, result);
     std::unique_ptr<ForeignFile> file = openFile(path);
     CodePages pages{codePage, file->declaredCodePage()};
     if (pages.used.isEmpty())

@@ -3,8 +3,9 @@
 #include <QString>
 
 // Foreign tables a Table opens by full path: a Paradox table (.db that is
-// no SQLite file) or a dBase table (.dbf). Our own .db tables are SQLite
-// files and are attached instead (StatementAdapter).
+// no SQLite file), a dBase table (.dbf) or a file of MARC records
+// (MarcFile). Our own .db tables are SQLite files and are attached instead
+// (StatementAdapter).
 namespace ForeignTable {
 
 bool isForeignFile(const QString& path);

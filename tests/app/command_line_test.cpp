@@ -23,16 +23,22 @@ TEST_P(CommandLineCases, AreReadOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, CommandLineCases,
-    ::testing::Values(Case{{}, true, false}, Case{{"-platform", "offscreen"}, true, false},
-                      Case{{"--folder", "/tmp/x"}, true, false},
-                      Case{{"--backup", "a.orna"}, true, true},
-                      Case{{"--restore", "a.orna", "--force", "--folder", "x"}, true, true},
-                      Case{{"--backup"}, false, false}, Case{{"--force"}, false, false},
-                      Case{{"--backup", "a", "--restore", "b"}, false, false},
-                      Case{{"--bakup", "a"}, false, false},
-                      Case{{"--copy-to", "host=/run/pg dbname=lib"}, true, true},
-                      Case{{"--copy-to"}, false, false},
-                      Case{{"--copy-to", "dbname=lib", "--backup", "a"}, false, false}));
+    ::testing::Values(
+        Case{{}, true, false}, Case{{"-platform", "offscreen"}, true, false},
+        Case{{"--folder", "/tmp/x"}, true, false}, Case{{"--backup", "a.orna"}, true, true},
+        Case{{"--restore", "a.orna", "--force", "--folder", "x"}, true, true},
+        Case{{"--backup"}, false, false}, Case{{"--force"}, false, false},
+        Case{{"--backup", "a", "--restore", "b"}, false, false},
+        Case{{"--bakup", "a"}, false, false},
+        Case{{"--copy-to", "host=/run/pg dbname=lib"}, true, true},
+        Case{{"--copy-to"}, false, false},
+        Case{{"--copy-to", "dbname=lib", "--backup", "a"}, false, false},
+        Case{{"--setup-server", "dbname=lib"}, true, true},
+        Case{{"--setup-server", "dbname=lib", "--grant-to", "librarians"}, true, true},
+        Case{{"--copy-to", "dbname=lib", "--grant-to", "librarians"}, true, true},
+        Case{{"--grant-to", "librarians"}, false, false},
+        Case{{"--setup-server", "dbname=lib", "--grant-to"}, false, false},
+        Case{{"--setup-server", "dbname=lib", "--copy-to", "dbname=lib"}, false, false}));
 
 TEST(CommandLine, FilesResolveAgainstTheFolderTheProgramStartedIn) {
     const CommandLine command = parseCommandLine({"--folder", "/elsewhere", "--backup", "a.orna"});

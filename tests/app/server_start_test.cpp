@@ -1,6 +1,8 @@
+#include "app/CommandLine.h"
 #include "app/Start.h"
 #include "app/fmain.h"
 #include "data/DAT.h"
+#include "data/Server.h"
 #include "support/TestBackend.h"
 #include "toolkit/ScriptedDialogs.h"
 #include <QDir>
@@ -132,6 +134,49 @@ TEST(ServerStartOnTheCluster, ADatabaseTheServerDoesNotHaveEndsTheStart) {
         QDir(folder.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
             .isEmpty());
+}
+
+// A database the administrator has not set up: the start says who must run
+// what, and makes nothing, on the server or in the folder.
+TEST(ServerStartOnTheCluster, ALibraryNotSetUpEndsTheStartNamingTheSetUp) {
+    if (!testingOnServer())
+        GTEST_SKIP() << "needs the test cluster";
+    const TestServerDatabase server(libraryTables(), false);
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    qputenv("ORNA_DATABASE", server.conninfo().toUtf8());
+    ScriptedDialogs& script = installScriptedDialogs();
+    const int code = runApplication();
+    const QStringList errors = script.errors;
+    setDialogs(nullptr);
+    qunsetenv("ORNA_DATABASE");
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("; "));
+    EXPECT_TRUE(errors.front().startsWith("На сервере ")) << qPrintable(errors.front());
+    EXPECT_TRUE(errors.front().contains("нет библиотеки программы")) << qPrintable(errors.front());
+    EXPECT_TRUE(errors.front().contains("orna --setup-server")) << qPrintable(errors.front());
+    Server::Connection owner(server.conninfo());
+    EXPECT_EQ(owner.exec("SELECT pg_catalog.to_regnamespace('orna') IS NULL").text(0, 0), "t");
+    EXPECT_TRUE(
+        QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .isEmpty());
+}
+
+// The administrator's set-up makes the library a workstation then starts on.
+TEST(ServerStartOnTheCluster, TheSetUpCommandMakesTheLibraryTheStartNeeds) {
+    if (!testingOnServer())
+        GTEST_SKIP() << "needs the test cluster";
+    const TestServerDatabase server(libraryTables(), false);
+    EXPECT_EQ(runCommand(parseCommandLine({"--setup-server", server.conninfo()})), 0);
+    Server::Connection workstation(server.conninfo());
+    EXPECT_NO_THROW(Server::checkLibrary(workstation, server.conninfo()));
+    EXPECT_EQ(runCommand(parseCommandLine(
+                  {"--setup-server", server.conninfo(), "--grant-to", "no_such_role_here"})),
+              1);
 }
 
 } // namespace

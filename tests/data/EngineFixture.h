@@ -18,7 +18,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (testingOnServer())
-            server = std::make_unique<TestServerDatabase>();
+            server = std::make_unique<TestServerDatabase>(tables());
         makeDatabase(dir.path());
     }
 

@@ -39,9 +39,10 @@ TEST_F(EngineTest, AFailingExecutionKeepsTheRowsStoredBeforeIt) {
         executeQueued(*insert);
         FAIL() << "duplicate key accepted";
     } catch (const DatabaseError& error) {
-        EXPECT_EQ(error.message(), testingOnServer() ? "duplicate key value violates unique "
-                                                       "constraint \"dict_kod_key\"\n"
-                                                       "Key (kod)=(1) already exists."
+        EXPECT_EQ(error.message(), testingOnServer() ? QString(Server::RefusedRow) +
+                                                           "\nduplicate key value violates unique "
+                                                           "constraint \"dict_kod_key\"\n"
+                                                           "Key (kod)=(1) already exists."
                                                      : "UNIQUE constraint failed: DICT.KOD");
     }
     EXPECT_EQ(committedRows(), 2);

@@ -211,11 +211,17 @@ TEST_F(EngineTest, ErrorsCarryTheEnginesMessage) {
         {"selec * from BOOKS", "near \"selec\": syntax error", "syntax error at or near \"selec\""},
         {"", "No SQL statement available", "No SQL statement available"},
     };
+    // The server's words come after a sentence of the program's own.
+    const std::string refused = std::string(Server::RefusedStatement) + '\n';
     for (const Case& c : cases)
-        EXPECT_EQ(messageOf([&] { query(c.sql)->open(); }), testingOnServer() ? c.server : c.local)
+        EXPECT_EQ(messageOf([&] { query(c.sql)->open(); }), testingOnServer() && !c.sql.isEmpty()
+                                                                ? refused + c.server
+                                                            : testingOnServer() ? c.server
+                                                                                : c.local)
             << c.sql.toStdString();
     EXPECT_EQ(messageOf([&] { exec("update NOPE set A=1"); }),
-              testingOnServer() ? "relation \"nope\" does not exist" : "no such table: NOPE");
+              testingOnServer() ? refused + "relation \"nope\" does not exist"
+                                : "no such table: NOPE");
 
     auto text = query("select NAMEB from BOOKS where NUMBERB=3");
     text->open();

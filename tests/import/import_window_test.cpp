@@ -208,7 +208,8 @@ TEST_F(ImportWindowTest, OpeningShowsTheForeignFieldsAsTitles) {
     const QString file = threeBooks();
     openTable(file);
     ASSERT_EQ(script->fileDialogs.size(), 1);
-    EXPECT_EQ(script->fileDialogs[0].filter, "paradox|*.db|dbase|*.dbf");
+    EXPECT_EQ(script->fileDialogs[0].filter,
+              "paradox|*.db|dbase|*.dbf|MARC|*.mrc *.iso *.marc *.xml|все файлы|*");
     ASSERT_TRUE(window->Table1->active());
     EXPECT_EQ(window->Table1->tableName(), file);
     EXPECT_EQ(window->Table1->databaseName(), "");

@@ -1,4 +1,5 @@
 #include "support/TestBackend.h"
+#include "data/DAT.h"
 #include "data/DatabaseError.h"
 #include "data/Server.h"
 #include <QAtomicInt>
@@ -26,13 +27,19 @@ bool testingOnServer() {
     return qEnvironmentVariable("ORNA_TEST_BACKEND") == "postgresql";
 }
 
-TestServerDatabase::TestServerDatabase() {
+TestServerDatabase::TestServerDatabase() : TestServerDatabase(libraryTables()) {}
+
+TestServerDatabase::TestServerDatabase(const QList<TableDef>& tables, bool setUp) {
     static QAtomicInt counter;
     m_name = QString("orna_test_%1_%2")
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter.fetchAndAddRelaxed(1));
     administer("CREATE DATABASE " + m_name + " OWNER orna ENCODING 'UTF8'");
     m_conninfo = QString("host=%1 port=5432 user=orna dbname=%2").arg(socketFolder(), m_name);
+    if (setUp) {
+        Server::Connection owner(m_conninfo);
+        Server::createLibrary(owner, tables);
+    }
 }
 
 TestServerDatabase::~TestServerDatabase() {

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/FieldType.h"
+#include <QList>
 #include <QString>
 
 // The backend a test program runs its tests against. CTest runs the data
@@ -9,10 +11,13 @@
 bool testingOnServer();
 
 // A fresh database on the test cluster, owned by the program's role orna (no
-// superuser), dropped when the object goes; its connection string.
+// superuser), who has set the library up in it as its administrator would
+// (with the library's tables, or the ones given; with setUp false it stays
+// empty); dropped when the object goes; its connection string.
 class TestServerDatabase {
 public:
     TestServerDatabase();
+    explicit TestServerDatabase(const QList<TableDef>& tables, bool setUp = true);
     ~TestServerDatabase();
     TestServerDatabase(const TestServerDatabase&) = delete;
     TestServerDatabase& operator=(const TestServerDatabase&) = delete;

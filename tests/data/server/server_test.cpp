@@ -2,9 +2,12 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "support/PrivateCluster.h"
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
+#include <libpq-fe.h>
 #include <set>
 
 namespace {
@@ -80,23 +83,61 @@ TEST_P(SecuredCases, NetworkHostsAreVerifiedSocketsAreNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, SecuredCases,
-    ::testing::Values(
-        SecuredCase{"host=db.example.org dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full"},
-        SecuredCase{"host=db.example.org sslmode=disable dbname=lib",
-                    "dbname='lib' host='db.example.org' sslmode=verify-full"},
-        SecuredCase{"postgresql://librarian@db.example.org:5433/lib",
-                    "user='librarian' dbname='lib' host='db.example.org' port='5433' "
-                    "sslmode=verify-full"},
-        SecuredCase{"host=/run/postgresql dbname=lib", "dbname='lib' host='/run/postgresql'"},
-        SecuredCase{"host=/run/postgresql,db.example.org dbname=lib",
-                    "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full"}));
+    ::testing::Values(SecuredCase{"host=db.example.org dbname=lib",
+                                  "dbname='lib' host='db.example.org' sslmode=verify-full "
+                                  "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=db.example.org sslmode=disable dbname=lib",
+                                  "dbname='lib' host='db.example.org' sslmode=verify-full "
+                                  "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"postgresql://librarian@db.example.org:5433/lib",
+                                  "user='librarian' dbname='lib' host='db.example.org' port='5433' "
+                                  "sslmode=verify-full connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=/run/postgresql dbname=lib",
+                                  "dbname='lib' host='/run/postgresql' connect_timeout=10"},
+                      SecuredCase{
+                          "host=/run/postgresql,db.example.org dbname=lib",
+                          "dbname='lib' host='/run/postgresql,db.example.org' sslmode=verify-full "
+                          "connect_timeout=10 tcp_user_timeout=10000"},
+                      SecuredCase{"host=/run/postgresql dbname=lib connect_timeout=3",
+                                  "connect_timeout='3' dbname='lib' host='/run/postgresql'"}));
 
-TEST(ServerSetting, ShownConnectionStringsHaveNoPassword) {
+TEST(ServerSetting, ShownConnectionStringsHaveNoSecret) {
     EXPECT_EQ(Server::withoutPassword("host=db password=secret dbname=lib"),
               "dbname='lib' host='db'");
     EXPECT_EQ(Server::withoutPassword("postgresql://librarian:secret@db/lib"),
               "user='librarian' dbname='lib' host='db'");
+    EXPECT_EQ(Server::withoutPassword("host=db sslpassword='Sekret-4711' dbname=lib "
+                                      "sslkey=/home/u/key.pem"),
+              "dbname='lib' host='db' sslkey='/home/u/key.pem'");
+}
+
+// Every keyword libpq hides as a secret is refused by name, its value never shown.
+TEST(ServerSetting, EverySecretKeywordIsRefusedByName) {
+    QStringList secrets;
+    PQconninfoOption* defaults = PQconndefaults();
+    for (PQconninfoOption* option = defaults; option && option->keyword; ++option)
+        if (option->dispchar && std::strchr(option->dispchar, '*'))
+            secrets << QString::fromUtf8(option->keyword);
+    PQconninfoFree(defaults);
+    ASSERT_TRUE(secrets.contains("password"));
+    if (!secrets.contains("sslpassword"))
+        secrets << "sslpassword";
+    QTemporaryDir start;
+    const ScopedVariable cleared("ORNA_DATABASE", QByteArray());
+    for (const QString& keyword : secrets) {
+        const QString setting = "host=db dbname=lib " + keyword + "='Sekret-4711'";
+        writeFile(start.filePath("orna.conf"), setting.toUtf8());
+        for (const auto& refusal : {messageOf([&] { Server::setting(start.path()); }),
+                                    messageOf([&] { Server::secured(setting); }),
+                                    messageOf([&] { Server::Connection connection(setting); })}) {
+            EXPECT_NE(refusal.find(keyword == "password" ? "не должна содержать пароль"
+                                                         : "«" + keyword.toStdString() + "»"),
+                      std::string::npos)
+                << refusal;
+            EXPECT_EQ(refusal.find("Sekret"), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(Server::withoutPassword(setting), "dbname='lib' host='db'");
+    }
 }
 
 TEST(ServerConnection, AnUnreachableServerIsNamedInTheMessage) {
@@ -168,8 +209,10 @@ TEST_F(ServerTest, ValuesReadBackAsTheyWereBound) {
     EXPECT_EQ(connection.exec("SELECT count(*) FROM dgive WHERE status = TRUE").text(0, 0), "1");
 }
 
-// The same searches find the same records on both backends.
-TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
+// The same searches find the same records on both backends, on the server
+// of the setting; with indexed, every search that can is made to read the
+// column's trigram index.
+void expectLikeAsOnTheLocalFiles(const QString& setting, bool indexed) {
     const QStringList titles = {"Война и мир", "ВОЙНА И МИР", "война",   "Ёлка", "ёЛКА",
                                 "елка",        "Straße",      "STRASSE", "ΟΔΟΣ", "οδός",
                                 "İstanbul",    "istanbul",    "a_b",     "axb",  "50%",
@@ -186,9 +229,12 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
     local.setStartFolder(start.path());
     local.setTables({{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}}});
     local.open();
-    Server::Connection server(conninfo());
+    Server::Connection server(setting);
     Server::createLibrary(
-        server, {{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}}});
+        server,
+        {{"T", {{"NUMBERB", FieldType::Integer}, {"NAMEB", FieldType::Text}}, {}, {}, {"NAMEB"}}});
+    if (indexed)
+        server.run("SET enable_seqscan = off");
     for (int i = 0; i < titles.size(); ++i) {
         Query insert;
         insert.setDatabaseName("LIKETEST");
@@ -215,6 +261,15 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
         for (int row = 0; row < rows.rows(); ++row)
             onServer << titles.at(rows.text(row, 0).toInt());
         EXPECT_EQ(onServer, locally) << pattern.toStdString();
+        if (indexed && pattern.size() >= 3) {
+            const Server::Result plan = server.exec(
+                "EXPLAIN SELECT numberb FROM t WHERE nameb LIKE $1", {{pattern, FieldType::Text}});
+            QStringList lines;
+            for (int row = 0; row < plan.rows(); ++row)
+                lines << plan.text(row, 0);
+            EXPECT_TRUE(lines.join('\n').contains("t_nameb_search"))
+                << qPrintable(lines.join('\n'));
+        }
         Query rest;
         rest.setDatabaseName("LIKETEST");
         rest.setSql("select count(*) from T where NAMEB not like :p");
@@ -224,6 +279,24 @@ TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
                                                   {{pattern, FieldType::Text}});
         EXPECT_EQ(others.text(0, 0).toInt(), rest.field(0).asInteger()) << pattern.toStdString();
     }
+}
+
+TEST_F(ServerTest, LikeFoldsCaseExactlyAsTheLocalFilesDo) {
+    expectLikeAsOnTheLocalFiles(conninfo(), false);
+}
+
+// Under a UTF-8 character classification the trigram index reads Cyrillic,
+// Greek and Latin letters, so it narrows the searches it serves: they still
+// find exactly what the local files find.
+TEST(ServerSearchIndex, SearchesThroughTheIndexFindWhatTheLocalFilesFind) {
+    if (!qEnvironmentVariableIsSet("ORNA_TEST_CLUSTER"))
+        GTEST_SKIP() << "no test cluster";
+    const PrivateCluster cluster("C.UTF-8");
+    Server::Connection admin(
+        QString("host=%1 port=5432 user=orna_admin dbname=postgres").arg(cluster.socketFolder()));
+    admin.run("CREATE DATABASE library OWNER orna ENCODING 'UTF8'");
+    expectLikeAsOnTheLocalFiles(
+        QString("host=%1 port=5432 user=orna dbname=library").arg(cluster.socketFolder()), true);
 }
 
 TEST_F(ServerTest, EachWorkstationSeesOnlyItsOwnListAndArchive) {
@@ -315,6 +388,44 @@ TEST_F(ServerTest, EveryLetterFoldsAsQtFoldsIt) {
                     {{letters.join('\n'), FieldType::Text}, {lowers.join('\n'), FieldType::Text}});
     EXPECT_EQ(differing.text(0, 0).toInt(), letters.size());
     EXPECT_EQ(differing.text(0, 1).toStdString(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The search archive is written whole at every search: it keeps no index,
+// and a set-up takes away the indexes an earlier version gave it, its rows
+// and their numbers kept.
+TEST_F(ServerTest, TheSearchArchiveKeepsNoIndex) {
+    Server::Connection server(conninfo());
+    const QList<TableDef> tables = {{"DARXB",
+                                     {{"KOD", FieldType::Integer}, {"NUMBER", FieldType::Integer}},
+                                     {"KOD", "NUMBER"}}};
+    Server::createLibrary(server, {});
+    server.run("CREATE TABLE orna.darxb (kod integer, number integer, workstation text NOT NULL "
+               "DEFAULT pg_catalog.current_setting('orna.workstation'), orna_row bigint "
+               "GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+    server.run("CREATE INDEX darxb_workstation ON orna.darxb (workstation, kod, number)");
+    server.run("INSERT INTO orna.darxb (kod, number) VALUES (1, 7)");
+    Server::createLibrary(server, tables);
+    const auto indexCount = [&] {
+        return server
+            .exec("SELECT count(*) FROM pg_catalog.pg_indexes WHERE schemaname = 'orna' AND "
+                  "tablename = 'darxb'")
+            .text(0, 0);
+    };
+    EXPECT_EQ(indexCount(), "0");
+    server.run("INSERT INTO darxb (kod, number) VALUES (1, 8)");
+    EXPECT_EQ(server
+                  .exec("SELECT count(DISTINCT orna_row), string_agg(number::text, ',' ORDER BY "
+                        "number) FROM orna.darxb")
+                  .text(0, 1),
+              "7,8");
+    Server::Connection fresh(conninfo());
+    fresh.run("DROP TABLE orna.darxb CASCADE");
+    Server::createLibrary(fresh, tables);
+    EXPECT_EQ(indexCount(), "0");
 }
 
 } // namespace
