@@ -103,6 +103,7 @@ private:
     bool onServer() const { return m_target != Target::Local; }
     QString serverReference(const TableDef& table) const;
     void parameter(const QString& name);
+    qsizetype parameterEnd(qsizetype colon) const;
     QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
     void significant(); // a token other than a word or a table
     void word(qsizetype begin, qsizetype end);
@@ -162,6 +163,35 @@ void Scanner::closeBracket() {
 QString Scanner::serverReference(const TableDef& table) const {
     return (m_target == Target::ServerRows ? "orna." : "library.") +
            Server::serverTable(table.name);
+}
+
+bool isSqliteSpace(QChar c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The end of the parameter at the colon as SQLite's tokenizer reads it: name
+// characters and "::" pairs, and after a name character a "(...)" part up to
+// its ")" with no blank in it; -1 where SQLite reads no parameter.
+qsizetype Scanner::parameterEnd(qsizetype colon) const {
+    const qsizetype size = m_text.size();
+    qsizetype i = colon + 1;
+    int named = 0;
+    while (i < size) {
+        const QChar c = m_text[i];
+        if (isParamChar(c)) {
+            ++named;
+            ++i;
+        } else if (c == '(' && named > 0) {
+            while (++i < size && !isSqliteSpace(m_text[i]) && m_text[i] != ')') {
+            }
+            return i < size && m_text[i] == ')' ? i + 1 : -1;
+        } else if (c == ':' && at(i + 1) == ':') {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return named > 0 ? i : -1;
 }
 
 // On a server ":name" becomes "$k", k the name's place among the parameters.
@@ -325,13 +355,10 @@ void Scanner::run() {
             else
                 significant();
             m_i = end + 1;
-        } else if (c == ':' && isParamChar(at(m_i + 1))) {
-            qsizetype end = m_i + 1;
-            while (end < size && isParamChar(m_text[end]))
-                ++end;
-            parameter(m_text.mid(m_i + 1, end - m_i - 1));
+        } else if (const qsizetype paramEnd = c == ':' ? parameterEnd(m_i) : -1; paramEnd >= 0) {
+            parameter(m_text.mid(m_i + 1, paramEnd - m_i - 1));
             significant();
-            m_i = end;
+            m_i = paramEnd;
         } else if (isWordChar(c) || (c == '.' && m_expectTable && isSeparator(at(m_i + 1)))) {
             qsizetype end = m_i;
             while (end < size && isWordChar(m_text[end]))

@@ -245,6 +245,7 @@ void statementSeeds() {
         {"seed-literals", "select ':x' a, \":y\" from T where A=:n1 /* :w */ and B=[:z]"},
         {"fault-parameter-beyond-ascii", "SELECT * FROM DBOOK WHERE NUMBERB = :№"},
         {"fault-parameter-nul", QByteArray("SELECT :a\0 , :b", 15)},
+        {"fault-parameter-tcl-form", "SELECT :a(x), :b::c, :d (e)"},
     };
     for (const auto& [name, text] : texts)
         put("statement", name, text);

@@ -178,6 +178,7 @@ TEST(StatementAdapter, ParametersAreNamedAsSqliteNamesThem) {
         {"select :a+:b", {"a", "b"}},
         {QString("select :a") + QChar(0) + " , :b", {"a"}},
         {"select :x$y, :_1", {"x$y", "_1"}},
+        {"select :a(b), :c::d, :e (f)", {"a(b)", "c::d", "e"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StatementAdapter::parameterNames(c.text, ""), c.names) << c.text.toStdString();
