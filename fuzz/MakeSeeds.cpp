@@ -313,6 +313,11 @@ void marcSeeds() {
                   "ind2=\"0\"><subfield code=\"a\">\xCA\xED\xE8\xE3\xE0</subfield>"
                   "</datafield></record>"));
     put("marc", "seed-not-marc", marcInput(false, 0, "plain text, not a record\n"));
+    // A leader giving 8-byte indicators and subfield codes: YAZ reads past the
+    // record when shown whole unchecked.
+    QByteArray wideCodes = cp1251;
+    wideCodes.replace(10, 2, "88");
+    put("marc", "fault-leader-code-lengths", marcInput(false, 3, wideCodes));
 }
 
 void cataloguesSeeds() {

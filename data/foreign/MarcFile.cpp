@@ -171,17 +171,18 @@ public:
     MarcFile::Records readIso2709(const QByteArray& data, const QString& characterSet);
     MarcFile::Records readXml(const QByteArray& data, const QString& characterSet);
 
-private:
     struct Raw {
         const char* at;
         int length;
         QByteArray tags; // three bytes per field
         QByteArray unimarcSets;
     };
+    Raw check(const char* at, qsizetype left, int record) const;
+
+private:
     [[noreturn]] void damaged(int record, const QString& what) const {
         throwDamaged(m_file, QString("запись %1: %2").arg(record).arg(what));
     }
-    Raw check(const char* at, qsizetype left, int record) const;
     QString declaredSet(const Raw& raw) const;
     void collectCurrent(int record, Collector& collector);
 
@@ -412,9 +413,17 @@ QString lines(const QByteArray& data, const QString& characterSet) {
         if (root && isRecordElement(root))
             read = yaz_marc_read_xml(marc, root);
     } else {
+        // YAZ reads past the end of a record whose directory lies: the
+        // record is checked as the reader checks it first.
+        int length = 0;
+        try {
+            length = MarcReader(QString()).check(data.constData(), data.size(), 1).length;
+        } catch (const DatabaseError&) {
+            return {};
+        }
         converter.set(characterSet.isEmpty() ? QString("utf-8") : characterSet);
         yaz_marc_iconv(marc, converter.cd);
-        read = yaz_marc_read_iso2709(marc, data.constData(), int(data.size())) > 0 ? 0 : -1;
+        read = yaz_marc_read_iso2709(marc, data.constData(), length) > 0 ? 0 : -1;
     }
     if (read != 0 || yaz_marc_write_line(marc, text) != 0)
         return {};

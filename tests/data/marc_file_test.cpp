@@ -283,6 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return record;
                    },
                    "запись 1: поле 245 выходит за пределы записи"},
+        DamageCase{"LeaderGivesWideCodes", "a.mrc",
+                   [] {
+                       QByteArray second = oneBook("Second");
+                       second.replace(10, 2, "88");
+                       return oneBook("First") + second;
+                   },
+                   "запись 2: маркер записи повреждён"},
         DamageCase{"NotMarcAtAll", "a.mrc", [] { return QByteArray("Hello, this is a letter.\n"); },
                    "файл не в формате MARC"},
         DamageCase{"XmlThatIsNoMarc", "a.xml",
@@ -293,6 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamageCase>& tested) {
         return std::string(tested.param.name);
     });
+
+// A record shown whole (a server's answer) is checked as the reader checks
+// it: YAZ reads past a record whose leader or directory lies.
+TEST(MarcFileLines, ADamagedRecordShowsNothing) {
+    QByteArray wideCodes = oneBook("First");
+    wideCodes.replace(10, 2, "88");
+    QByteArray outside = oneBook("First");
+    outside.replace(24 + 3, 4, "0900");
+    for (const QByteArray& damaged : {wideCodes, outside, oneBook("First").left(30)})
+        EXPECT_EQ(MarcFile::lines(damaged, ""), "") << damaged.toStdString();
+    EXPECT_TRUE(MarcFile::lines(oneBook("First"), "").contains("First"));
+}
 
 TEST(MarcFileKind, TextFileWithoutSuffixIsNoMarcFile) {
     QTemporaryDir dir;
