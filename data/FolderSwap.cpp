@@ -63,8 +63,8 @@ QByteArray markerText(const QList<Recorded>& swaps) {
     return text + EndLine + '\n';
 }
 
-// The swaps of a whole marker; none when it was cut before its end line,
-// which is written before the first swap.
+// The swaps of a marker; none when it lacks its end line (it is renamed
+// into place whole, so only a damaged disk cuts it).
 QList<Recorded> parseMarker(const QByteArray& text) {
     QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 2 || lines[lines.size() - 2] != EndLine || !lines.last().isEmpty())
@@ -179,14 +179,22 @@ void swapIn(const QString& startFolder, const QList<Swap>& swaps,
             fail("Не найдена папка " + native(start.filePath(s.built)));
         recorded << r;
     }
+    // The marker is written whole under another name and then renamed, so
+    // that under its own name it is always whole and locked from the start.
     const QString marker = start.filePath(MarkerName);
-    const int fd = lockMarker(marker, O_CREAT | O_EXCL);
+    const QString written = marker + ".new";
+    const int fd = lockMarker(written, O_CREAT | O_TRUNC);
     if (fd < 0)
-        fail("Не удалось создать файл " + native(marker));
+        fail("Не удалось создать файл " + native(written));
     const auto closing = qScopeGuard([fd] { ::close(fd); });
+    writeAll(fd, markerText(recorded), written);
+    if (renameat2(AT_FDCWD, QFile::encodeName(written), AT_FDCWD, QFile::encodeName(marker),
+                  RENAME_NOREPLACE) != 0) {
+        ::unlink(QFile::encodeName(written).constData());
+        fail("Не удалось создать файл " + native(marker));
+    }
     qsizetype done = 0;
     try {
-        writeAll(fd, markerText(recorded), marker);
         syncFolder(startFolder);
         for (; done < recorded.size(); ++done) {
             if (afterSwaps)
@@ -208,8 +216,10 @@ void undoInterrupted(const QString& startFolder) {
     const QDir start(startFolder);
     const QString marker = start.filePath(MarkerName);
     const int fd = lockMarker(marker, 0);
-    if (fd < 0)
+    if (fd < 0 && errno == ENOENT)
         return; // no swap was left half done
+    if (fd < 0)
+        fail("Не удалось открыть файл " + native(marker));
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_nlink == 0)
