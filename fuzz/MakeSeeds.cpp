@@ -318,6 +318,14 @@ void marcSeeds() {
     QByteArray wideCodes = cp1251;
     wideCodes.replace(10, 2, "88");
     put("marc", "fault-leader-code-lengths", marcInput(false, 3, wideCodes));
+    // MARC-8 combining marks ending subfields and one as a subfield's code:
+    // YAZ's MARC-8 reader takes the code for the start of a longer
+    // character, steps over the field's end and reads past the record.
+    put("marc", "fault-marc8-trailing-marks",
+        marcInput(false, 0,
+                  marcRecord({MarcField::data("245", {{'a', "Title\xE2"}, {'b', "x\xEB\xF2"}}),
+                              MarcField::data("700", {{'a', "A"}, {'\xF1', "\xEE\xE9"}})},
+                             ' ')));
 }
 
 void cataloguesSeeds() {

@@ -313,6 +313,24 @@ TEST(MarcFileLines, ADamagedRecordShowsNothing) {
     EXPECT_TRUE(MarcFile::lines(oneBook("First"), "").contains("First"));
 }
 
+// MARC-8 marks that end a subfield or stand as its code keep every field
+// to its own bytes (YAZ's own MARC-8 reading stepped over the field's end).
+TEST(MarcFileLines, Marc8MarksAtTheEndOfSubfieldsStayInTheirFields) {
+    const QByteArray record =
+        marcRecord({MarcField::data("245", {{'a', "Title\xE2"}, {'b', "x"}}),
+                    MarcField::data("700", {{'a', "A"}, {'\xF1', "\xEE\xE9"}}),
+                    MarcField::data("710", {{'a', "Next"}})},
+                   ' ');
+    const MarcFile::Records read = MarcFile::readData(record, "server", "");
+    ASSERT_EQ(read.rows.size(), 1u);
+    const QStringList& row = read.rows[0];
+    EXPECT_EQ(row[read.columns.indexOf("245a")].toStdString(), "Title");
+    EXPECT_EQ(row[read.columns.indexOf("245b")], "x");
+    EXPECT_EQ(row[read.columns.indexOf("700a")], "A");
+    EXPECT_EQ(row[read.columns.indexOf("710a")], "Next");
+    EXPECT_TRUE(MarcFile::lines(record, "marc-8").contains("Next"));
+}
+
 TEST(MarcFileKind, TextFileWithoutSuffixIsNoMarcFile) {
     QTemporaryDir dir;
     const QString file = dir.filePath("README");
