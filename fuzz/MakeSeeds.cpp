@@ -326,6 +326,11 @@ void marcSeeds() {
                   marcRecord({MarcField::data("245", {{'a', "Title\xE2"}, {'b', "x\xEB\xF2"}}),
                               MarcField::data("700", {{'a', "A"}, {'\xF1', "\xEE\xE9"}})},
                              ' ')));
+    // An escape with no set after it at a subfield's end: YAZ's MARC-8
+    // decoder reads past the text and counts the bytes left below zero.
+    put("marc", "fault-marc8-cut-escape",
+        marcInput(false, 1,
+                  marcRecord({MarcField::data("245", {{'a', "\xF0\xEE\x1B\xE0\xED"}})}, ' ')));
 }
 
 void cataloguesSeeds() {

@@ -77,26 +77,30 @@ QString composed(QString text) {
 
 // Bytes in the converter's character set as text. A byte that is no
 // character there, or a mark with no letter after it, is left out and the
-// rest kept (YAZ's own conversion drops the whole text then).
+// rest kept (YAZ's own conversion drops the whole text then). YAZ's MARC-8
+// decoder reads a few bytes past a character cut at the end and then counts
+// the bytes left below zero: it is given the bytes with NULs after them, and
+// what is left is counted here from the end.
 QString convert(yaz_iconv_t cd, const char* at, qsizetype size) {
+    const QByteArray padded = QByteArray(at, size) + QByteArray(16, '\0');
+    const char* end = padded.constData() + size;
     yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh start
     QByteArray text;
     char buffer[1024];
-    char* in = const_cast<char*>(at);
-    size_t left = size_t(size);
+    char* in = const_cast<char*>(padded.constData());
     for (;;) {
+        size_t left = in < end ? size_t(end - in) : 0;
         char* out = buffer;
         size_t room = sizeof buffer;
         const bool flushing = left == 0;
         const size_t done = flushing ? yaz_iconv(cd, nullptr, nullptr, &out, &room)
                                      : yaz_iconv(cd, &in, &left, &out, &room);
         text.append(buffer, out - buffer);
-        if (done != size_t(-1) ? flushing : yaz_iconv_error(cd) != YAZ_ICONV_E2BIG && flushing)
+        const bool full = done == size_t(-1) && yaz_iconv_error(cd) == YAZ_ICONV_E2BIG;
+        if (flushing && !full)
             break;
-        if (done == size_t(-1) && yaz_iconv_error(cd) != YAZ_ICONV_E2BIG && left > 0) {
-            ++in;
-            --left;
-        }
+        if (done == size_t(-1) && !full && in < end)
+            ++in; // a byte that is no character: left out
     }
     return QString::fromUtf8(text);
 }
