@@ -136,6 +136,35 @@ const ReportFigures& reportFigures() {
     return figures;
 }
 
+// A layout of many columns opened in the designer, as "Открыть" does.
+double wideLayoutMilliseconds() {
+    const int columns = 16000;
+    QByteArray bytes = "n\r\nn\r\nn\r\nT\r\n";
+    for (int c = 0; c < columns; ++c)
+        bytes += "F\r\nt\r\n10\r\n";
+    QFile file("wide.rpt");
+    check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+          "cannot write wide.rpt");
+    file.close();
+    installScriptedDialogs();
+    auto& shown = static_cast<ScriptedDialogs&>(dialogs());
+    TReport window;
+    dialogs().showModal(window);
+    const double seconds = bestSeconds(3, [&] {
+        shown.fileAnswers.push_back(QDir::current().absoluteFilePath("wide.rpt"));
+        window.BitBtn5->click();
+    });
+    check(window.StringGrid1->columnCount() == columns,
+          "columns opened: " + std::to_string(window.StringGrid1->columnCount()));
+    window.close();
+    setDialogs(nullptr);
+    QFile::remove("wide.rpt");
+    return seconds * 1000;
+}
+
+const bool registeredWideLayout = addMeasurement(
+    {"report layout of 16000 columns opened", 2000, [] { return wideLayoutMilliseconds(); }, "ms"});
+
 const bool registeredRatio =
     addMeasurement({"text report of five columns over a service list of 100000 books", 1.5,
                     [] { return reportFigures().program / reportFigures().sqlite; }});

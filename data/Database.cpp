@@ -106,6 +106,22 @@ bool sameFolder(const QString& folder, const QString& dataDirectory) {
 
 } // namespace
 
+QString tableColumns(const TableDef& table) {
+    QStringList columns;
+    for (const ColumnDef& column : table.columns)
+        columns << quoteIdentifier(column.name) + ' ' + declaredType(column);
+    return '(' + columns.join(", ") + ')';
+}
+
+QStringList indexStatements(const TableDef& table, const QString& schema) {
+    QStringList statements;
+    for (const QString& column : table.indexed)
+        statements << "CREATE INDEX IF NOT EXISTS " + quoteIdentifier(schema) + '.' +
+                          quoteIdentifier(table.name + '_' + column) + " ON " +
+                          quoteIdentifier(table.name) + " (" + quoteIdentifier(column) + ')';
+    return statements;
+}
+
 struct Database::Impl {
     sqlite3* db = nullptr;
     QString conninfo;
@@ -212,16 +228,11 @@ void Database::Impl::attachTable(const TableDef& table, const QString& folder) {
     attachFile(file, table.name);
     useRollbackJournal(table.name);
 
-    QStringList columns;
-    for (const ColumnDef& column : table.columns)
-        columns << quoteIdentifier(column.name) + ' ' + declaredType(column);
-    const QString definition = '(' + columns.join(", ") + ')';
+    const QString definition = tableColumns(table);
     execSql(db, utf8("CREATE TABLE IF NOT EXISTS " + schema + '.' + schema + ' ' + definition));
     upgradeKeyColumn(db, table, definition);
-    for (const QString& column : table.indexed)
-        execSql(db, utf8("CREATE INDEX IF NOT EXISTS " + schema + '.' +
-                         quoteIdentifier(table.name + '_' + column) + " ON " + schema + " (" +
-                         quoteIdentifier(column) + ')'));
+    for (const QString& index : indexStatements(table, table.name))
+        execSql(db, utf8(index));
     storeEmptyTextAsNull(table);
 }
 
@@ -410,6 +421,8 @@ void Database::open() {
     }
     try {
         sqlite3_busy_timeout(d->db, d->busyTimeout);
+        sqlite3_limit(d->db, SQLITE_LIMIT_LENGTH,
+                      ForeignValueLimit); // foreign files are attached here
         execSql(d->db, "PRAGMA main.journal_mode=TRUNCATE");
         execSql(d->db, "PRAGMA main.synchronous=FULL");
         registerLike(d->db);

@@ -2,6 +2,7 @@
 #include "data/FieldType.h"
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -12,6 +13,12 @@ class StatementCache;
 namespace Server {
 class Connection;
 }
+
+// The program's own definition of a table file's table: its column list
+// "(...)" with the declared types, and the statements creating its indexes
+// in schema (the table itself standing in that schema).
+QString tableColumns(const TableDef& table);
+QStringList indexStatements(const TableDef& table, const QString& schema);
 
 // The database object: one SQLite connection over the data directory, with
 // one attached file per table (DBOOK.db holds DBOOK, ...). Known to statements

@@ -172,10 +172,16 @@ StatementCache::Entry* cachedStatement(Database& db, const QString& text, bool s
     if (StatementCache::Entry* entry = cache.find(key))
         return entry;
     adapted = StatementAdapter::adapt(text, db);
-    // A live selection over one table carries each row's rowid in front, for editing.
-    const bool withRowid = selection && live && adapted->singleTable;
-    if (withRowid)
-        adapted->sql.insert(adapted->selectEnd, " rowid,");
+    // A live selection over one table carries each row's rowid in front, for
+    // editing; a foreign table declared WITHOUT ROWID has none and is read only.
+    bool withRowid = selection && live && adapted->singleTable;
+    if (withRowid) {
+        QString sql = adapted->sql;
+        sql.insert(adapted->selectEnd, " rowid,");
+        withRowid = adapted->leases.empty() || prepares(db.handle(), sql.toUtf8());
+        if (withRowid)
+            adapted->sql = sql;
+    }
     Statement statement(db.handle(), adapted->sql.toUtf8());
     if (selection && sqlite3_column_count(statement.get()) == 0)
         throw DatabaseError("Error creating cursor handle");
@@ -603,14 +609,18 @@ void Table::openResult() {
     std::vector<ForeignLease> leases;
     const QString name = path ? t->name : db->dataDirectory() + '/' + t->name;
     const QString reference = StatementAdapter::tableReference(name, *db, leases);
-    QString sql = "SELECT rowid, * FROM " + reference;
+    // A foreign table declared WITHOUT ROWID is read, not edited.
+    const bool withRowid =
+        leases.empty() || prepares(db->handle(), ("SELECT rowid FROM " + reference).toUtf8());
+    QString sql = (withRowid ? "SELECT rowid, * FROM " : "SELECT * FROM ") + reference;
     if (t->filtered && !t->filter.trimmed().isEmpty())
         sql += " WHERE (" + t->filter + ')';
     Statement statement(db->handle(), sql.toUtf8());
     try {
-        fetchResult(statement.get(), result(), true);
+        fetchResult(statement.get(), result(), withRowid);
     } catch (const DatabaseError& error) {
-        // A damaged page of a table file from elsewhere: the error names the file.
+        // A damaged page of a table file from elsewhere, a value above the
+        // cap: the error names the file.
         const QString file = db->resolvePath(name);
         if (db->ownTable(file))
             throw;

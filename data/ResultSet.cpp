@@ -138,7 +138,8 @@ const unsigned char* RowStore::store(const std::vector<unsigned char>& encoded) 
         m_free = blockSize;
     }
     unsigned char* row = m_next;
-    std::memcpy(row, encoded.data(), size);
+    if (size != 0) // a row of a table without columns has no bytes
+        std::memcpy(row, encoded.data(), size);
     m_next += size;
     m_free -= size;
     return row;

@@ -1,5 +1,7 @@
 #include "data/Sqlite.h"
 #include "data/DatabaseError.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <utility>
 
@@ -77,14 +79,35 @@ void Statement::finalize() {
     m_stmt = nullptr;
 }
 
-QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
-    Statement tables(
-        db, ("SELECT name FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type='table'")
+bool prepares(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_OK;
+}
+
+namespace {
+
+QString columnText(sqlite3_stmt* statement, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+}
+
+// table_xinfo's hidden: 1 a hidden column of a virtual table, 2 and 3 generated.
+void checkColumns(sqlite3* db, const QString& schema, const QString& table) {
+    Statement columns(
+        db, ("PRAGMA " + quoteIdentifier(schema) + ".table_xinfo(" + quoteIdentifier(table) + ')')
                 .toUtf8());
-    QStringList names;
-    while (tables.step())
-        names << QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+    while (columns.step()) {
+        const int hidden = sqlite3_column_int(columns.get(), 6);
+        if (hidden == 2 || hidden == 3)
+            throw DatabaseError(
+                QString("столбец %1 вычисляется, а не хранится").arg(columnText(columns.get(), 1)));
+        if (hidden != 0)
+            throw DatabaseError(QString("столбец %1 скрыт").arg(columnText(columns.get(), 1)));
+    }
+}
+
+QString namedTable(const QStringList& names, const QString& fileBaseName) {
     for (const QString& name : names)
         if (name.compare(fileBaseName, Qt::CaseInsensitive) == 0)
             return name;
@@ -94,4 +117,24 @@ QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseN
         throw DatabaseError(QStringLiteral("в файле нет ни одной таблицы"));
     throw DatabaseError("в файле нет таблицы «" + fileBaseName + "», а из его таблиц (" +
                         names.join(", ") + ") не выбрать одну");
+}
+
+} // namespace
+
+QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName) {
+    Statement tables(db, ("SELECT name, sql FROM " + quoteIdentifier(schema) +
+                          ".sqlite_master WHERE type='table'")
+                             .toUtf8());
+    QStringList names;
+    QStringList virtualTables;
+    while (tables.step()) {
+        names << columnText(tables.get(), 0);
+        if (columnText(tables.get(), 1).trimmed().startsWith("CREATE VIRTUAL", Qt::CaseInsensitive))
+            virtualTables << names.last();
+    }
+    const QString found = namedTable(names, fileBaseName);
+    if (virtualTables.contains(found))
+        throw DatabaseError(QStringLiteral("таблица виртуальная"));
+    checkColumns(db, schema, found);
+    return found;
 }

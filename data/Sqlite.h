@@ -14,10 +14,21 @@ void execSql(sqlite3* db, const QByteArray& sql);
 // Identifier in double quotes, for names the program itself composes.
 QString quoteIdentifier(const QString& name);
 
+// The most one value or row may hold on a connection that reads foreign
+// files: a small hostile file (a generated column, a default filling short
+// records) cannot make values of gigabytes there. SQLite then fails with
+// SQLITE_TOOBIG.
+const int ForeignValueLimit = 16 * 1024 * 1024;
+
 // The table of a table file of our own format open as schema: the one named
 // like the file (any case), else its only table; otherwise a DatabaseError
-// saying in Russian what the file lacks, for the caller to name the file.
+// saying in Russian what the file lacks, for the caller to name the file. A
+// virtual table and a table with generated or hidden columns are refused
+// the same way: their values are not what the file holds.
 QString tableOfFile(sqlite3* db, const QString& schema, const QString& fileBaseName);
+
+// Whether the text prepares on the connection (a column it names exists).
+bool prepares(sqlite3* db, const QByteArray& sql);
 
 // A prepared statement, finalised with its owner.
 class Statement {

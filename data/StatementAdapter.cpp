@@ -37,6 +37,13 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == '_' || c == '$';
 }
 
+// Characters of a parameter name as SQLite reads them: ASCII letters and
+// digits, '_', '$' and every character beyond ASCII (SQLite takes each byte
+// from 0x80 on as a character of a name).
+bool isParamChar(QChar c) {
+    return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
 // Characters of an unquoted path: up to blanks, brackets, commas and quotes.
 bool isPathChar(QChar c) {
     return !c.isSpace() && c != '(' && c != ')' && c != ',' && c != ';' && c != '\'' && c != '"';
@@ -80,8 +87,8 @@ class Scanner {
 public:
     Scanner(const QString& text, const QString& dataDirectory, Database* database,
             Target target = Target::Local)
-        : m_text(text), m_dataDirectory(normalized(dataDirectory)), m_database(database),
-          m_target(target) {}
+        : m_text(text.left(text.indexOf(QChar(0)))), m_dataDirectory(normalized(dataDirectory)),
+          m_database(database), m_target(target) {}
 
     void run();
 
@@ -96,6 +103,7 @@ private:
     bool onServer() const { return m_target != Target::Local; }
     QString serverReference(const TableDef& table) const;
     void parameter(const QString& name);
+    qsizetype parameterEnd(qsizetype colon) const;
     QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
     void significant(); // a token other than a word or a table
     void word(qsizetype begin, qsizetype end);
@@ -107,7 +115,7 @@ private:
     void openBracket();
     void closeBracket();
 
-    const QString& m_text;
+    const QString m_text; // up to a NUL, where SQLite ends the statement
     QString m_dataDirectory;
     Database* m_database;
     Target m_target;
@@ -155,6 +163,35 @@ void Scanner::closeBracket() {
 QString Scanner::serverReference(const TableDef& table) const {
     return (m_target == Target::ServerRows ? "orna." : "library.") +
            Server::serverTable(table.name);
+}
+
+bool isSqliteSpace(QChar c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The end of the parameter at the colon as SQLite's tokenizer reads it: name
+// characters and "::" pairs, and after a name character a "(...)" part up to
+// its ")" with no blank in it; -1 where SQLite reads no parameter.
+qsizetype Scanner::parameterEnd(qsizetype colon) const {
+    const qsizetype size = m_text.size();
+    qsizetype i = colon + 1;
+    int named = 0;
+    while (i < size) {
+        const QChar c = m_text[i];
+        if (isParamChar(c)) {
+            ++named;
+            ++i;
+        } else if (c == '(' && named > 0) {
+            while (++i < size && !isSqliteSpace(m_text[i]) && m_text[i] != ')') {
+            }
+            return i < size && m_text[i] == ')' ? i + 1 : -1;
+        } else if (c == ':' && at(i + 1) == ':') {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return named > 0 ? i : -1;
 }
 
 // On a server ":name" becomes "$k", k the name's place among the parameters.
@@ -318,13 +355,10 @@ void Scanner::run() {
             else
                 significant();
             m_i = end + 1;
-        } else if (c == ':' && isWordChar(at(m_i + 1))) {
-            qsizetype end = m_i + 1;
-            while (end < size && isWordChar(m_text[end]))
-                ++end;
-            parameter(m_text.mid(m_i + 1, end - m_i - 1));
+        } else if (const qsizetype paramEnd = c == ':' ? parameterEnd(m_i) : -1; paramEnd >= 0) {
+            parameter(m_text.mid(m_i + 1, paramEnd - m_i - 1));
             significant();
-            m_i = end;
+            m_i = paramEnd;
         } else if (isWordChar(c) || (c == '.' && m_expectTable && isSeparator(at(m_i + 1)))) {
             qsizetype end = m_i;
             while (end < size && isWordChar(m_text[end]))

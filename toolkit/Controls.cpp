@@ -494,10 +494,13 @@ void StringGrid::setCell(int column, int row, const QString& text) {
         entry->setText(text);
 }
 
+// Only the new columns of the fixed rows need marking: the time for a grid
+// built column by column stays linear in its columns.
 void StringGrid::setColCount(int count) {
+    const int before = columnCount();
     setColumnCount(count);
     for (int row = 0; row < std::min(m_fixedRows, rowCount()); ++row)
-        markFixed(row);
+        markFixed(row, before);
 }
 
 void StringGrid::setRowCountTo(int count) {
@@ -592,8 +595,8 @@ QTableWidgetItem* StringGrid::cellItem(int column, int row) {
     return entry;
 }
 
-void StringGrid::markFixed(int row) {
-    for (int column = 0; column < columnCount(); ++column) {
+void StringGrid::markFixed(int row, int fromColumn) {
+    for (int column = fromColumn; column < columnCount(); ++column) {
         QTableWidgetItem* entry = item(row, column);
         if (!entry) {
             entry = new QTableWidgetItem;

@@ -236,7 +236,7 @@ protected:
 
 private:
     QTableWidgetItem* cellItem(int column, int row);
-    void markFixed(int row);
+    void markFixed(int row, int fromColumn = 0);
     int borderColumnAt(const QPoint& point) const; // column whose right border is there, or -1
     int m_fixedRows = 0;
     bool m_colSizing = false;

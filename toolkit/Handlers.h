@@ -15,9 +15,11 @@ template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection onEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
     return QObject::connect(sender, signal, context, [handler](auto&&... args) mutable {
         runGuarded([&] {
+            // Qt may try the lambda with fewer arguments than the signal has
+            // (clang then compiles it for those too): what fits neither is never run.
             if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
                 handler(args...);
-            else
+            else if constexpr (std::is_invocable_v<Handler>)
                 handler();
         });
     });

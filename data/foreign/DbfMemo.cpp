@@ -25,9 +25,12 @@ QByteArray DbfMemo::untilEndMark(qint64 offset) const {
 }
 
 QByteArray DbfMemo::read(qint64 block) const {
-    const qint64 offset = block * m_blockSize;
+    // The range first: a block number of many digits would overflow the product.
     const qint64 size = m_data.size();
-    if (block <= 0 || offset >= size || block > size)
+    if (block <= 0 || block >= size / m_blockSize + 1)
+        damaged(QString("блок мемо-поля %1 лежит за пределами файла мемо-полей").arg(block));
+    const qint64 offset = block * m_blockSize;
+    if (offset >= size)
         damaged(QString("блок мемо-поля %1 лежит за пределами файла мемо-полей").arg(block));
     const auto* at = reinterpret_cast<const uchar*>(m_data.constData()) + offset;
     if (m_layout == FoxPro) {

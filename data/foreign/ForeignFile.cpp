@@ -1,5 +1,6 @@
 #include "data/foreign/ForeignFile.h"
 #include "data/DatabaseError.h"
+#include "data/Sqlite.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,8 @@ QString readingFault(int code) {
         return QStringLiteral("недостаточно памяти");
     case SQLITE_FULL:
         return QStringLiteral("нет места на диске");
+    case SQLITE_TOOBIG: // the cap on a connection reading foreign files
+        return QString("значение длиннее %1 МБ").arg(ForeignValueLimit / (1024 * 1024));
     default:
         return QStringLiteral("ошибка SQLite");
     }

@@ -128,6 +128,7 @@ void readOwnFormat(const QString& path, const QString& filter, Dataset::Result& 
     try {
         if (opened != SQLITE_OK)
             throwSqliteError(db);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, ForeignValueLimit);
         table = tableOfFile(db, "main", QFileInfo(path).completeBaseName());
     } catch (const DatabaseError& error) {
         throwUnreadableOwnTable(path, error);

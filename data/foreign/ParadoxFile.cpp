@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
+#include <optional>
 extern "C" {
 #include <paradox.h>
 }
@@ -14,6 +16,8 @@ namespace {
 // Days of pxlib's dates count from 1 January of the year 1.
 const qint64 JulianDayOfYearOne = 1721425;
 const qint64 MillisecondsPerDay = 86400000;
+// The end of 9999-12-31: a timestamp beyond it is no time (nor a whole number).
+const double LastTimestamp = 3652059.0 * MillisecondsPerDay;
 
 void reportPxError(pxdoc_t*, int type, const char* message, void* data) {
     if (type != PX_Warning)
@@ -71,8 +75,8 @@ bool validField(int type, int length) {
     case pxfOLE:
     case pxfGraphic:
         return length >= 10 && length <= 250;
-    case pxfBCD:
-        return length == 17;
+    case pxfBCD: // the number of decimals
+        return length <= 32;
     case pxfBytes:
         return length >= 1 && length <= 255;
     default:
@@ -80,7 +84,51 @@ bool validField(int type, int length) {
     }
 }
 
+// A BCD field is 17 bytes whatever its descriptor's size byte says.
+const int BcdSize = 17;
+
+// A 4-byte number as Paradox stores it: big-endian with the top bit flipped;
+// all zero when blank.
+std::optional<qint64> storedLong(const char* at) {
+    const quint32 stored = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(at));
+    if (stored == 0)
+        return std::nullopt;
+    return qint32(stored ^ 0x80000000u);
+}
+
+// A BCD number: the top bit of the first byte is set for positive numbers,
+// 32 digits follow in its nibbles 2 to 33, the last `decimals` of them after
+// the point; a negative number has every digit's bits flipped. All zero is
+// blank, as is a digit that is none.
+std::optional<double> storedBcd(const char* at, int decimals) {
+    const auto* bytes = reinterpret_cast<const uchar*>(at);
+    if (std::all_of(bytes, bytes + BcdSize, [](uchar b) { return b == 0; }))
+        return std::nullopt;
+    const bool negative = (bytes[0] & 0x80) == 0;
+    QByteArray text = negative ? "-" : "";
+    for (int nibble = 2; nibble < 2 * BcdSize; ++nibble) {
+        int digit = nibble % 2 ? bytes[nibble / 2] & 0x0F : bytes[nibble / 2] >> 4;
+        if (negative)
+            digit ^= 0x0F;
+        if (digit > 9)
+            return std::nullopt;
+        if (nibble == 2 * BcdSize - decimals)
+            text += '.';
+        text += char('0' + digit);
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
 } // namespace
+
+ParadoxFile::PxDocument::~PxDocument() {
+    if (open)
+        PX_close(doc);
+    if (doc)
+        PX_delete(doc);
+}
 
 ParadoxFile::ParadoxFile(const QString& file) : m_file(file), m_data(readWholeFile(file)) {
     checkStructure();
@@ -88,12 +136,7 @@ ParadoxFile::ParadoxFile(const QString& file) : m_file(file), m_data(readWholeFi
     m_data = QByteArray();
 }
 
-ParadoxFile::~ParadoxFile() {
-    if (m_px) {
-        PX_close(m_px);
-        PX_delete(m_px);
-    }
-}
+ParadoxFile::~ParadoxFile() = default;
 
 void ParadoxFile::damaged(const QString& what) const {
     throwDamaged(m_file, what);
@@ -143,8 +186,11 @@ void ParadoxFile::checkStructure() {
         const int length = bytes[fieldsAt + 2 * i + 1];
         if (!validField(type, length))
             damaged(QString("у поля %1 повреждён тип или размер").arg(i + 1));
-        m_fields.push_back({type, offset, length});
-        offset += length;
+        if (type == pxfBCD)
+            m_fields.push_back({type, offset, BcdSize, length});
+        else
+            m_fields.push_back({type, offset, length});
+        offset += m_fields.back().length;
     }
     if (offset != recordSize)
         damaged(QString("поля не умещаются в размер записи %1").arg(recordSize));
@@ -184,19 +230,21 @@ void ParadoxFile::checkBlocks(qint64 headerSize, qint64 blockSize, int recordSiz
 }
 
 void ParadoxFile::openWithPxlib() {
-    m_px = PX_new3(reportPxError, nullptr, nullptr, nullptr, this);
-    if (!m_px)
+    m_px.doc = PX_new3(reportPxError, nullptr, nullptr, nullptr, this);
+    if (!m_px.doc)
         damaged("недостаточно памяти");
-    if (PX_open_file(m_px, QFile::encodeName(m_file).constData()) < 0)
+    if (PX_open_file(m_px.doc, QFile::encodeName(m_file).constData()) < 0)
         damaged("это не таблица Paradox" +
                 (m_pxError.isEmpty() ? QString() : " (" + m_pxError + ")"));
-    if (PX_get_num_records(m_px) != m_records || PX_get_num_fields(m_px) != int(m_fields.size()))
+    m_px.open = true;
+    if (PX_get_num_records(m_px.doc) != m_records ||
+        PX_get_num_fields(m_px.doc) != int(m_fields.size()))
         damaged("повреждён заголовок");
-    pxfield_t* fields = PX_get_fields(m_px);
+    pxfield_t* fields = PX_get_fields(m_px.doc);
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_columns.push_back({QByteArray(fields[i].px_fname ? fields[i].px_fname : ""),
                              columnType(m_fields[i].type)});
-    m_record.resize(PX_get_recordsize(m_px));
+    m_record.resize(PX_get_recordsize(m_px.doc));
     for (const Field& field : m_fields) {
         if (field.type != pxfMemoBLOb && field.type != pxfFmtMemoBLOb)
             continue;
@@ -208,7 +256,7 @@ void ParadoxFile::openWithPxlib() {
 }
 
 void ParadoxFile::read(int index, std::vector<RawValue>& values) {
-    if (!PX_get_record(m_px, index, m_record.data()))
+    if (!PX_get_record(m_px.doc, index, m_record.data()))
         damaged(QString("запись %1 не читается").arg(index + 1) +
                 (m_pxError.isEmpty() ? QString() : " (" + m_pxError + ")"));
     values.resize(m_fields.size());
@@ -238,53 +286,48 @@ void ParadoxFile::readValue(size_t column, char* at, RawValue& value) {
     switch (field.type) {
     case pxfAlpha: {
         char* text = nullptr;
-        if (PX_get_data_alpha(m_px, at, field.length, &text) > 0 && text) {
+        if (PX_get_data_alpha(m_px.doc, at, field.length, &text) > 0 && text) {
             value.setBytes(QByteArray(text));
-            m_px->free(m_px, text);
+            m_px.doc->free(m_px.doc, text);
         }
         return;
     }
-    case pxfDate: {
-        long days = 0;
-        if (PX_get_data_long(m_px, at, 4, &days) > 0)
-            value.setDate(QDate::fromJulianDay(days + JulianDayOfYearOne));
+    case pxfDate:
+        if (const auto days = storedLong(at))
+            value.setDate(QDate::fromJulianDay(*days + JulianDayOfYearOne));
         return;
-    }
     case pxfShort: {
         short number = 0;
-        if (PX_get_data_short(m_px, at, 2, &number) > 0)
+        if (PX_get_data_short(m_px.doc, at, 2, &number) > 0)
             value.setInteger(number);
         return;
     }
     case pxfLong:
-    case pxfAutoInc: {
-        long number = 0;
-        if (PX_get_data_long(m_px, at, 4, &number) > 0)
-            value.setInteger(number);
+    case pxfAutoInc:
+        if (const auto number = storedLong(at))
+            value.setInteger(*number);
         return;
-    }
     case pxfCurrency:
     case pxfNumber: {
         double number = 0;
-        if (PX_get_data_double(m_px, at, 8, &number) > 0)
+        if (PX_get_data_double(m_px.doc, at, 8, &number) > 0)
             value.setReal(number);
         return;
     }
     case pxfLogical: {
         char logical = 0;
-        if (PX_get_data_byte(m_px, at, 1, &logical) > 0)
+        if (PX_get_data_byte(m_px.doc, at, 1, &logical) > 0)
             value.setLogical(logical != 0);
         return;
     }
-    case pxfTime: {
-        long milliseconds = 0;
-        if (PX_get_data_long(m_px, at, 4, &milliseconds) > 0 && milliseconds >= 0)
-            value.setText(timeText(milliseconds));
+    case pxfTime:
+        if (const auto milliseconds = storedLong(at); milliseconds && *milliseconds >= 0)
+            value.setText(timeText(*milliseconds));
         return;
-    }
     case pxfTimestamp: {
         double milliseconds = 0;
-        if (PX_get_data_double(m_px, at, 8, &milliseconds) > 0 && milliseconds > 0) {
+        if (PX_get_data_double(m_px.doc, at, 8, &milliseconds) > 0 && milliseconds > 0 &&
+            milliseconds < LastTimestamp) {
             const qint64 total = qint64(milliseconds);
             const QDate date =
                 QDate::fromJulianDay(total / MillisecondsPerDay + JulianDayOfYearOne);
@@ -293,18 +336,10 @@ void ParadoxFile::readValue(size_t column, char* at, RawValue& value) {
         }
         return;
     }
-    case pxfBCD: {
-        char* text = nullptr;
-        if (PX_get_data_bcd(m_px, reinterpret_cast<unsigned char*>(at), field.length, &text) > 0 &&
-            text) {
-            bool ok = false;
-            const double number = QByteArray(text).toDouble(&ok);
-            m_px->free(m_px, text);
-            if (ok)
-                value.setReal(number);
-        }
+    case pxfBCD:
+        if (const auto number = storedBcd(at, field.decimals))
+            value.setReal(*number);
         return;
-    }
     case pxfMemoBLOb:
     case pxfFmtMemoBLOb:
         value.setBytes(readMemo(column, at));

@@ -2,11 +2,15 @@
 #include "data/DAT.h"
 #include "data/Database.h"
 #include "data/DatabaseError.h"
+#include "data/Sqlite.h"
 #include "support/Fixture.h"
 #include "support/TestBackend.h"
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -169,6 +173,16 @@ TEST_F(Backup, RestoreReproducesEveryRowAndFile) {
     EXPECT_FALSE(QFileInfo::exists(target.path() + "/dat.restoring"));
 }
 
+// Files are kept whole whatever their size, above the cap on foreign values too.
+TEST_F(Backup, ALargeFileIsBackedUpAndRestoredWhole) {
+    const QByteArray large(17 * 1024 * 1024, 'x');
+    writeFile(library.folder() + "/clas/large.lbr", large);
+    backupLibrary(library.folder(), snapshot);
+    QTemporaryDir target;
+    restoreLibrary(snapshot, target.path(), false);
+    EXPECT_EQ(readAll(target.path() + "/clas/large.lbr"), large);
+}
+
 TEST_F(Backup, RestoreReplacesALibraryWithBooksOnlyWhenForced) {
     backupLibrary(library.folder(), snapshot);
     QTemporaryDir target;
@@ -242,6 +256,182 @@ TEST_F(Backup, ASnapshotTakenWhileADeskIsLendingHoldsWholeLoans) {
         EXPECT_EQ(brokenMarks(snapshot), 0) << "round " << round;
     }
     EXPECT_GT(count(snapshot, "SELECT count(*) FROM DGIVE"), 1); // the desk did lend meanwhile
+}
+
+// Every file and folder below a folder with the bytes of each file.
+std::vector<std::string> folderState(const QString& folder) {
+    std::vector<std::string> state;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QByteArray bytes = entries.fileInfo().isDir() ? "folder" : readAll(path);
+        state.push_back((QDir(folder).relativeFilePath(path) + ' ' +
+                         QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())
+                            .toStdString());
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
+class Restore : public Backup {
+protected:
+    void SetUp() override {
+        Backup::SetUp();
+        if (IsSkipped())
+            return;
+        backupLibrary(library.folder(), snapshot);
+        restoreLibrary(snapshot, target.path(), false);
+        writeFile(target.path() + "/clas/udc.lbr", "original");
+    }
+
+    // A copy of the snapshot changed by the statements (writable schema on).
+    QString changed(const QString& sql) {
+        const QString file = elsewhere.filePath(QString("changed%1.orna").arg(++changes));
+        QFile::copy(snapshot, file);
+        run(file, "PRAGMA writable_schema=ON; " + sql);
+        return file;
+    }
+
+    // The refusal of restoring the file, and the start folder unchanged by it.
+    QString refusal(const QString& file) {
+        const std::vector<std::string> before = folderState(target.path());
+        QString message;
+        try {
+            restoreLibrary(file, target.path(), true);
+        } catch (const DatabaseError& error) {
+            message = error.message();
+        }
+        EXPECT_EQ(folderState(target.path()), before);
+        return message;
+    }
+
+    QString dbookColumns() const {
+        QStringList columns;
+        for (const ColumnDef& column : libraryTables().first().columns)
+            columns << column.name;
+        return columns.join(", ");
+    }
+
+    QTemporaryDir target;
+    int changes = 0;
+};
+
+// What the restore reads is checked before it writes: each of these is
+// refused as no copy of a library, with the reason, and nothing changes.
+TEST_F(Restore, SnapshotsThatAreNoCopyOfALibraryAreRefusedBeforeAnythingIsWritten) {
+    ASSERT_EQ(libraryTables().first().name, "DBOOK");
+    const struct {
+        QString sql;
+        QString reason;
+    } cases[] = {
+        {"DELETE FROM ORNA_FILES; INSERT INTO ORNA_FILES VALUES ('clas/udc.lbr', 'replaced'), "
+         "('clas/x', 'a'), ('clas/x/y', 'b')",
+         "путь clas/x назван и файлом, и папкой"},
+        {"DROP TABLE ORNA_FILES; CREATE VIEW ORNA_FILES AS WITH RECURSIVE p(PATH, DATA) AS "
+         "(SELECT 'clas/a', x'00' UNION ALL SELECT PATH || 'a', DATA FROM p) SELECT * FROM p",
+         "в файле есть представление ORNA_FILES"},
+        {"ALTER TABLE DBOOK RENAME TO OLD; CREATE VIEW DBOOK AS SELECT * FROM OLD",
+         "в файле есть представление DBOOK"},
+        {"CREATE TRIGGER T AFTER INSERT ON DPRZ BEGIN SELECT 1; END", "в файле есть триггер T"},
+        {"INSERT INTO ORNA_FILES VALUES (x'636c61732f61', x'00')",
+         "недопустимый путь файла clas/a"},
+        {"UPDATE sqlite_master SET sql = replace(sql, '(name,', '(nbme,') WHERE name = "
+         "'sqlite_sequence'",
+         "столбцы таблицы sqlite_sequence не те"},
+        {"DELETE FROM sqlite_sequence; INSERT INTO sqlite_sequence VALUES ('DKPRZB', 'many')",
+         "в таблице sqlite_sequence не числа"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QString file = changed(c.sql);
+        EXPECT_EQ(refusal(file).toStdString(), QString("Файл %1 не является копией библиотеки: %2")
+                                                   .arg(QDir::toNativeSeparators(file), c.reason)
+                                                   .toStdString());
+    }
+}
+
+// The restored tables are the program's own, whatever the snapshot's declare.
+TEST_F(Restore, TablesAreMadeFromTheProgramsOwnDefinitions) {
+    const QString columns = dbookColumns();
+    const QString file = changed(
+        "ALTER TABLE DBOOK RENAME TO OLD; CREATE TABLE DBOOK (" + columns +
+        ", PRIMARY KEY (NUMBERB)) WITHOUT ROWID; INSERT INTO DBOOK SELECT * FROM OLD; "
+        "DROP TABLE OLD; CREATE INDEX DBOOK_ODD ON DBOOK (NAMEB); DELETE FROM sqlite_sequence; "
+        "INSERT INTO sqlite_sequence VALUES ('DKPRZB', 100)");
+    restoreLibrary(file, target.path(), true);
+    const QString books = dataFile(target.path(), "DBOOK");
+    EXPECT_EQ(count(books, "SELECT count(rowid) FROM DBOOK"), 20);
+    EXPECT_EQ(count(books, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%WITHOUT ROWID%'"
+                           " OR name = 'DBOOK_ODD'"),
+              0);
+    EXPECT_EQ(rowsOf(books, "DBOOK"), rowsOf(dataFile(library.folder(), "DBOOK"), "DBOOK"));
+    EXPECT_EQ(count(dataFile(target.path(), "DKPRZB"),
+                    "SELECT seq FROM sqlite_sequence WHERE name = 'DKPRZB'"),
+              100); // a key once given is never given again
+
+    Database restored;
+    restored.setStartFolder(target.path());
+    restored.setTables(libraryTables());
+    restored.open();
+    Statement select(restored.handle(), "SELECT rowid, NAMEB FROM DBOOK WHERE NUMBERB = 3");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1))),
+        "Книга 3");
+}
+
+TEST_F(Restore, ColumnsOrKeysTheProgramCannotHoldAreRefused) {
+    const QString columns = dbookColumns();
+    const struct {
+        QString sql;
+        QString reason;
+    } cases[] = {
+        {"ALTER TABLE DBOOK RENAME TO OLD; CREATE TABLE DBOOK (" + columns +
+             ", EXTRA AS (NUMBERB * 2)); INSERT INTO DBOOK SELECT * FROM OLD; DROP TABLE OLD",
+         "столбец EXTRA таблицы DBOOK вычисляется или скрыт"},
+        {"ALTER TABLE DKPRZB RENAME TO OLD; CREATE TABLE DKPRZB AS SELECT * FROM OLD; DROP TABLE "
+         "OLD; INSERT INTO DKPRZB (KOD) VALUES ('x')",
+         "в таблице DKPRZB есть ключ KOD, не целое число"},
+        {"ALTER TABLE DKPRZB RENAME TO OLD; CREATE TABLE DKPRZB AS SELECT * FROM OLD; DROP TABLE "
+         "OLD; INSERT INTO DKPRZB (KOD) VALUES (7), (7)",
+         "в таблице DKPRZB ключ KOD повторяется"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QString file = changed(c.sql);
+        EXPECT_EQ(refusal(file).toStdString(), QString("Файл %1 не является копией библиотеки: %2")
+                                                   .arg(QDir::toNativeSeparators(file), c.reason)
+                                                   .toStdString());
+    }
+}
+
+// A failure while the new folders are built, after every check: the start
+// folder stays as it was and no staging folder is left.
+TEST_F(Restore, AFailureWhileBuildingLeavesTheStartFolderAsItWas) {
+    const QString file = changed("DELETE FROM ORNA_FILES; INSERT INTO ORNA_FILES VALUES "
+                                 "('clas/udc.lbr', 'replaced'), ('rep/a', 'file')");
+    writeFile(target.path() + "/rep/a/inside", "a folder where the snapshot has a file");
+    const QString message = refusal(file);
+    EXPECT_EQ(message,
+              "Не удалось создать файл " + QDir::toNativeSeparators(target.path() + "/rep/a"));
+    EXPECT_EQ(readAll(target.path() + "/clas/udc.lbr"), "original");
+    for (const char* staging : {"dat.restoring", "clas.restoring", "rep.restoring"})
+        EXPECT_FALSE(QFileInfo::exists(target.path() + '/' + staging)) << staging;
+}
+
+// The classification and layout files come in with the data: the snapshot's
+// files over the folder's own, which stay.
+TEST_F(Restore, UserFilesComeInWithTheDataAndTheOthersStay) {
+    const QString file = changed("INSERT INTO ORNA_FILES VALUES ('clas/udc.lbr', 'replaced')");
+    writeFile(target.path() + "/rep/mine.rpt", "mine");
+    restoreLibrary(file, target.path(), true);
+    EXPECT_EQ(readAll(target.path() + "/clas/udc.lbr"), "replaced");
+    EXPECT_EQ(readAll(target.path() + "/rep/mine.rpt"), "mine");
+    EXPECT_EQ(readAll(target.path() + "/rep/books.rpt"),
+              readAll(library.folder() + "/rep/books.rpt"));
+    const QStringList left = QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{"clas", "dat", "dat.before-restore", "rep"}));
 }
 
 } // namespace

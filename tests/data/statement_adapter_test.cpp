@@ -165,4 +165,23 @@ TEST(StatementAdapter, ParametersInOrderOnceAndNotInsideLiteralsOrComments) {
     EXPECT_EQ(names, (QStringList{"N1", "n2"}));
 }
 
+// SQLite reads every character beyond ASCII as part of a name and ends the
+// statement at a NUL; the names given to the query are the ones it binds.
+TEST(StatementAdapter, ParametersAreNamedAsSqliteNamesThem) {
+    struct Case {
+        QString text;
+        QStringList names;
+    };
+    const QList<Case> cases = {
+        {"select * from T where A = :№", {"№"}},
+        {"select * from T where A = :ab№c and B = :шифр", {"ab№c", "шифр"}},
+        {"select :a+:b", {"a", "b"}},
+        {QString("select :a") + QChar(0) + " , :b", {"a"}},
+        {"select :x$y, :_1", {"x$y", "_1"}},
+        {"select :a(b), :c::d, :e (f)", {"a(b)", "c::d", "e"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatementAdapter::parameterNames(c.text, ""), c.names) << c.text.toStdString();
+}
+
 } // namespace

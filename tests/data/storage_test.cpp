@@ -269,6 +269,19 @@ TEST_F(StorageTest, AParameterNobodySetIsAnErrorNamingIt) {
     EXPECT_EQ(count->field(0).asInteger(), 0);
 }
 
+TEST_F(StorageTest, AParameterNamedBeyondAsciiIsTheOneSqliteBinds) {
+    auto count = query("select count(*) from BOOKS where NUMBERB = :№");
+    try {
+        count->open();
+        FAIL();
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), "No value for parameter '№'");
+    }
+    count->paramByName("№").setAsInteger(1);
+    count->open();
+    EXPECT_EQ(count->field(0).asInteger(), 0);
+}
+
 TEST_F(StorageTest, ShortDateFormsAreReadWithASlidingCentury) {
     const int year = QDate::currentDate().year();
     const auto twoDigits = [](int y) { return QString("%1").arg(y % 100, 2, 10, QChar('0')); };

@@ -335,3 +335,18 @@ TEST_F(LayoutTest, OnlyTitleAndSampleRowsAreEditable) {
 }
 
 } // namespace
+
+// Columns added one by one while a layout opens are each marked in the fixed row.
+TEST_F(LayoutTest, EveryColumnOfAWideLayoutKeepsItsFixedRow) {
+    QByteArray bytes = "n\r\nn\r\nn\r\nT\r\n";
+    for (int c = 0; c < 300; ++c)
+        bytes += "F" + QByteArray::number(c) + "\r\nt\r\n10\r\n";
+    openBytes(bytes);
+    ASSERT_EQ(grid()->columnCount(), 300);
+    for (int c = 0; c < 300; ++c) {
+        QTableWidgetItem* fixed = grid()->item(0, c);
+        ASSERT_NE(fixed, nullptr) << c;
+        EXPECT_FALSE(fixed->flags() & Qt::ItemIsEditable) << c;
+        EXPECT_EQ(grid()->cell(c, 0), "F" + QString::number(c));
+    }
+}
