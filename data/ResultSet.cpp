@@ -13,14 +13,6 @@ constexpr size_t FirstBlockSize = 4 * 1024;
 constexpr size_t LargestBlockSize = 256 * 1024;
 constexpr unsigned SmallLimit = 31; // lengths and numbers below this live in the tag byte
 
-void putVarint(std::vector<unsigned char>& out, quint64 value) {
-    while (value >= 0x80) {
-        out.push_back((unsigned char)(value | 0x80));
-        value >>= 7;
-    }
-    out.push_back((unsigned char)value);
-}
-
 quint64 getVarint(const unsigned char*& p) {
     quint64 value = 0;
     int shift = 0;
@@ -29,17 +21,6 @@ quint64 getVarint(const unsigned char*& p) {
         shift += 7;
     }
     return value | (quint64(*p++) << shift);
-}
-
-// Tag: kind in the low three bits, a small length or number (or SmallLimit:
-// a varint follows) in the high five.
-void putTagged(std::vector<unsigned char>& out, Cell::Kind kind, quint64 amount) {
-    if (amount < SmallLimit) {
-        out.push_back((unsigned char)(kind | (amount << 3)));
-    } else {
-        out.push_back((unsigned char)(kind | (SmallLimit << 3)));
-        putVarint(out, amount);
-    }
 }
 
 quint64 getTagged(const unsigned char*& p, Cell::Kind& kind) {
@@ -201,29 +182,70 @@ Cell cellAt(const unsigned char* row, int column) {
     }
 }
 
+RowWriter::RowWriter(std::vector<unsigned char>& out, size_t capacity) : m_out(out) {
+    const size_t start = out.size();
+    out.resize(start + capacity);
+    m_at = out.data() + start;
+}
+
+RowWriter::~RowWriter() {
+    m_out.resize(size_t(m_at - m_out.data()));
+}
+
+// Tag: kind in the low three bits, a small length or number (or SmallLimit:
+// a varint follows) in the high five.
+void RowWriter::tagged(Cell::Kind kind, quint64 amount) {
+    if (amount < SmallLimit) {
+        *m_at++ = (unsigned char)(kind | (amount << 3));
+        return;
+    }
+    *m_at++ = (unsigned char)(kind | (SmallLimit << 3));
+    while (amount >= 0x80) {
+        *m_at++ = (unsigned char)(amount | 0x80);
+        amount >>= 7;
+    }
+    *m_at++ = (unsigned char)amount;
+}
+
+void RowWriter::null() {
+    *m_at++ = Cell::Null;
+}
+
+void RowWriter::integer(qint64 value) {
+    tagged(Cell::Integer, zigzag(value));
+}
+
+void RowWriter::real(double value) {
+    *m_at++ = Cell::Real;
+    std::memcpy(m_at, &value, sizeof value);
+    m_at += sizeof value;
+}
+
+void RowWriter::bytes(Cell::Kind kind, const char* data, int size) {
+    tagged(kind, quint64(size));
+    if (size > 0)
+        std::memcpy(m_at, data, size_t(size));
+    m_at += size;
+}
+
 void encodeNull(std::vector<unsigned char>& out) {
-    out.push_back(Cell::Null);
+    RowWriter(out, 1).null();
 }
 
 void encodeInteger(qint64 value, std::vector<unsigned char>& out) {
-    putTagged(out, Cell::Integer, zigzag(value));
+    RowWriter(out, RowWriter::MostHeader).integer(value);
 }
 
 void encodeReal(double value, std::vector<unsigned char>& out) {
-    out.push_back(Cell::Real);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
+    RowWriter(out, 1 + sizeof value).real(value);
 }
 
 void encodeText(const char* bytes, int size, std::vector<unsigned char>& out) {
-    putTagged(out, Cell::Text, quint64(size));
-    out.insert(out.end(), bytes, bytes + size);
+    RowWriter(out, RowWriter::MostHeader + size_t(size)).text(bytes, size);
 }
 
 void encodeBlob(const char* bytes, int size, std::vector<unsigned char>& out) {
-    putTagged(out, Cell::Blob, quint64(size));
-    if (size > 0)
-        out.insert(out.end(), bytes, bytes + size);
+    RowWriter(out, RowWriter::MostHeader + size_t(size)).blob(bytes, size);
 }
 
 // Each column's value is looked up once for its type, its bytes and their

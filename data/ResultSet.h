@@ -44,6 +44,34 @@ Cell cellAt(const unsigned char* row, int column);
 // Appends the cells of the statement's current row from column first on.
 void encodeRow(sqlite3_stmt* statement, int first, std::vector<unsigned char>& out);
 
+// Appends cells to a row's bytes, written in place into room made for them
+// at once: a large result's rows are packed without a growth check per
+// byte. The bytes end after the last cell when the writer goes.
+class RowWriter {
+public:
+    static constexpr size_t MostHeader = 11; // a cell's tag and longest varint
+
+    // Room for cells of at most capacity bytes: MostHeader for each besides
+    // its value's bytes.
+    RowWriter(std::vector<unsigned char>& out, size_t capacity);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void null();
+    void integer(qint64 value);
+    void real(double value);
+    void text(const char* data, int size) { bytes(Cell::Text, data, size); }
+    void blob(const char* data, int size) { bytes(Cell::Blob, data, size); }
+
+private:
+    void tagged(Cell::Kind kind, quint64 amount);
+    void bytes(Cell::Kind kind, const char* data, int size);
+
+    std::vector<unsigned char>& m_out;
+    unsigned char* m_at;
+};
+
 // Appends one cell of each kind.
 void encodeNull(std::vector<unsigned char>& out);
 void encodeInteger(qint64 value, std::vector<unsigned char>& out);

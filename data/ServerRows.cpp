@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/ResultSet.h"
+#include <charconv>
 #include <cstdlib>
 #include <libpq-fe.h>
 
@@ -63,38 +64,51 @@ struct Column {
     Oid type;
 };
 
-void encodeCell(const PGresult* rows, int row, const Column& column,
-                std::vector<unsigned char>& out) {
+// The server's decimal form of an integer column's value.
+qint64 integerOf(const char* value, int size) {
+    qint64 number = 0;
+    std::from_chars(value, value + size, number);
+    return number;
+}
+
+void encodeCell(const PGresult* rows, int row, const Column& column, RowWriter& out) {
     if (PQgetisnull(rows, row, column.index)) {
-        encodeNull(out);
+        out.null();
         return;
     }
     const char* value = PQgetvalue(rows, row, column.index);
+    const int size = PQgetlength(rows, row, column.index);
     switch (column.type) {
     case BoolOid:
-        encodeInteger(*value == 't' ? 1 : 0, out);
+        out.integer(*value == 't' ? 1 : 0);
         return;
     case Int2Oid:
     case Int4Oid:
     case Int8Oid:
     case OidOid:
-        encodeInteger(std::strtoll(value, nullptr, 10), out);
+        out.integer(integerOf(value, size));
         return;
     case Float4Oid:
     case Float8Oid:
     case NumericOid:
-        encodeReal(std::strtod(value, nullptr), out);
+        out.real(std::strtod(value, nullptr));
         return;
     default:
-        encodeText(value, PQgetlength(rows, row, column.index), out);
+        out.text(value, size);
         return;
     }
 }
 
+// Room for the row is made once: no cell packs to more than its header and
+// the server's text of it.
 void encodeRow(const PGresult* rows, int row, const std::vector<Column>& columns,
                std::vector<unsigned char>& out) {
+    size_t capacity = 0;
     for (const Column& column : columns)
-        encodeCell(rows, row, column, out);
+        capacity += RowWriter::MostHeader + size_t(PQgetlength(rows, row, column.index));
+    RowWriter writer(out, capacity);
+    for (const Column& column : columns)
+        encodeCell(rows, row, column, writer);
 }
 
 std::vector<Server::Value> typedValues(const Dataset::Result& result,
@@ -147,7 +161,7 @@ void fetch(Database& database, const Server::Result& rows, Dataset::Result& resu
         encodeRow(pg, row, columns, encoded);
         result.rows.insert(result.rows.size(), encoded);
         if (editable)
-            result.rowids.push_back(std::strtoll(PQgetvalue(pg, row, 0), nullptr, 10));
+            result.rowids.push_back(integerOf(PQgetvalue(pg, row, 0), PQgetlength(pg, row, 0)));
     }
 }
 
@@ -212,6 +226,24 @@ qint64 insertRow(Database& database, const Dataset::Result& result,
 void deleteRow(Database& database, const Dataset::Result& result, qint64 row) {
     database.serverConnection().exec("DELETE FROM " + result.table + " WHERE orna_row = $1",
                                      {{row, FieldType::Integer}});
+}
+
+void insertNumbers(Database& database, const QString& table, qint64 first,
+                   const std::vector<qint64>& numbers) {
+    const TableDef* def = database.tableDef(table);
+    if (!def || def->columns.size() != 2)
+        throw DatabaseError("Table '" + table + "' does not take numbered rows");
+    QByteArray array = "{";
+    for (const qint64 number : numbers) {
+        if (array.size() > 1)
+            array += ',';
+        array += QByteArray::number(number);
+    }
+    array += '}';
+    database.serverConnection().exec(
+        "INSERT INTO orna." + Server::serverTable(def->name) + " (" + def->columns[0].name + ", " +
+            def->columns[1].name + ") SELECT $1, pg_catalog.unnest($2::pg_catalog.int8[])",
+        {{first, FieldType::Integer}, {QString::fromLatin1(array), FieldType::Text}});
 }
 
 } // namespace ServerRows

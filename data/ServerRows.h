@@ -37,4 +37,10 @@ qint64 insertRow(Database& database, const Dataset::Result& result,
                  const std::vector<size_t>& columns, const std::vector<QVariant>& values);
 void deleteRow(Database& database, const Dataset::Result& result, qint64 row);
 
+// Adds a row (first, number) to the library's two-column table for each
+// number, in one statement: the rows go over the connection as one array
+// instead of one statement's values each.
+void insertNumbers(Database& database, const QString& table, qint64 first,
+                   const std::vector<qint64>& numbers);
+
 } // namespace ServerRows
