@@ -1,18 +1,10 @@
 #include "EngineFixture.h"
 #include "data/DatabaseError.h"
+#include "support/ErrorMessage.h"
 #include <QFileInfo>
 #include <QLocale>
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message().toStdString();
-    }
-    return "no error";
-}
 
 TEST_F(EngineTest, DatabaseIsFoundByNameAliasAndAsDefault) {
     EXPECT_EQ(Database::find("engine"), database.get());
