@@ -4,12 +4,12 @@
 #include "data/DatabaseError.h"
 #include "data/FolderSwap.h"
 #include "data/Sqlite.h"
+#include "text/TextFile.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <cstdio>
@@ -353,8 +353,7 @@ void makeFolder(const QString& folder) {
 
 void writeWholeFile(const QString& path, const QByteArray& data, const QString& shownPath) {
     makeFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!replaceFileWhole(path, data))
         throw DatabaseError(QString("Не удалось создать файл %1").arg(native(shownPath)));
 }
 

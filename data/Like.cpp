@@ -113,6 +113,84 @@ void fold(const unsigned char* text, int size, std::string& out) {
     out.resize(size_t(o - out.data()));
 }
 
+// Whether UTF-8 text may hold a character that composes with the one before
+// it: combining marks (U+0300..U+036F), or any character beyond the
+// two-byte range. Cyrillic and Latin text never does, so it is not decoded.
+bool mayDecompose(const unsigned char* text, int size) {
+    for (int i = 0; i < size; ++i)
+        if (text[i] == 0xCC || text[i] == 0xCD || text[i] >= 0xE0)
+            return true;
+    return false;
+}
+
+// Text and pattern are compared composed (NFC): "й" is the same letter
+// whether typed as one character or as и with a combining breve.
+const unsigned char* composed(const unsigned char* text, int& size, std::string& keep) {
+    if (!text || !mayDecompose(text, size))
+        return text;
+    const QByteArray normal = QString::fromUtf8(reinterpret_cast<const char*>(text), size)
+                                  .normalized(QString::NormalizationForm_C)
+                                  .toUtf8();
+    keep.assign(normal.constData(), size_t(normal.size()));
+    size = int(keep.size());
+    return reinterpret_cast<const unsigned char*>(keep.data());
+}
+
+// The folded form of every two-byte character that folds to a two-byte
+// character, indexed by its lead byte (0xC0..0xDF) and its second byte; 0
+// where the general path must decide: a character whose folded form has
+// another length, a combining mark (lead 0xCC, 0xCD: the text is composed
+// first), an overlong form.
+struct TwoByteFolds {
+    unsigned short folded[32][64] = {};
+    TwoByteFolds() {
+        for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+            if (lead == 0xCC || lead == 0xCD)
+                continue;
+            for (unsigned second = 0x80; second <= 0xBF; ++second) {
+                const unsigned char bytes[2] = {static_cast<unsigned char>(lead),
+                                                static_cast<unsigned char>(second)};
+                char encoded[4];
+                if (encodeUtf8(lower(decode(bytes, 0, 2)), encoded) == 2)
+                    folded[lead - 0xC0][second - 0x80] =
+                        static_cast<unsigned short>((static_cast<unsigned char>(encoded[0]) << 8) |
+                                                    static_cast<unsigned char>(encoded[1]));
+            }
+        }
+    }
+};
+
+// fold() for the text of nearly every title and name, ASCII and two-byte
+// characters (Cyrillic among them) that keep their length, read through a
+// table; false, with out unspecified, for text holding anything else, which
+// takes the general path (composed, then fold).
+bool foldSimple(const unsigned char* text, int size, std::string& out) {
+    static const TwoByteFolds table;
+    out.resize(size_t(size));
+    char* o = out.data();
+    int i = 0;
+    while (i < size) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
+        if (c < 0xC0 || c > 0xDF || i + 1 >= size)
+            return false;
+        const unsigned char second = text[i + 1];
+        if (second < 0x80 || second > 0xBF)
+            return false;
+        const unsigned short folded = table.folded[c - 0xC0][second - 0x80];
+        if (folded == 0)
+            return false;
+        o[i] = char(folded >> 8);
+        o[i + 1] = char(folded & 0xFF);
+        i += 2;
+    }
+    return true;
+}
+
 // A folded pattern: runs of literal bytes, "_" (one character) and "%".
 struct Pattern {
     enum Kind { Literal, One, Any };
@@ -137,10 +215,13 @@ void addLiteral(Pattern& pattern, const char* bytes, size_t size) {
     pattern.items.back().text.append(bytes, size);
 }
 
-Pattern* compile(const unsigned char* text, int size, const std::string& escape) {
+Pattern* compile(const unsigned char* given, int givenSize, const std::string& escape) {
     auto* pattern = new Pattern;
-    pattern->source.assign(reinterpret_cast<const char*>(text), size_t(size));
+    pattern->source.assign(reinterpret_cast<const char*>(given), size_t(givenSize));
     pattern->escape = escape;
+    std::string composedPattern;
+    int size = givenSize;
+    const unsigned char* text = composed(given, size, composedPattern);
     std::string folded;
     fold(text, size, folded);
     size_t i = 0;
@@ -249,29 +330,6 @@ bool sameSource(const Pattern* pattern, const unsigned char* text, int size,
            std::memcmp(pattern->source.data(), text, size_t(size)) == 0;
 }
 
-// Whether UTF-8 text may hold a character that composes with the one before
-// it: combining marks (U+0300..U+036F), or any character beyond the
-// two-byte range. Cyrillic and Latin text never does, so it is not decoded.
-bool mayDecompose(const unsigned char* text, int size) {
-    for (int i = 0; i < size; ++i)
-        if (text[i] == 0xCC || text[i] == 0xCD || text[i] >= 0xE0)
-            return true;
-    return false;
-}
-
-// Text and pattern are compared composed (NFC): "й" is the same letter
-// whether typed as one character or as и with a combining breve.
-const unsigned char* composed(const unsigned char* text, int& size, std::string& keep) {
-    if (!text || !mayDecompose(text, size))
-        return text;
-    const QByteArray normal = QString::fromUtf8(reinterpret_cast<const char*>(text), size)
-                                  .normalized(QString::NormalizationForm_C)
-                                  .toUtf8();
-    keep.assign(normal.constData(), size_t(normal.size()));
-    size = int(keep.size());
-    return reinterpret_cast<const unsigned char*>(keep.data());
-}
-
 void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL
@@ -289,18 +347,19 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
         sqlite3_result_int(context, 0);
         return;
     }
-    std::string composedPattern;
-    std::string composedText;
-    const unsigned char* patternText = sqlite3_value_text(argv[0]);
-    int patternSize = sqlite3_value_bytes(argv[0]);
-    patternText = composed(patternText, patternSize, composedPattern);
     const unsigned char* textBytes = sqlite3_value_text(argv[1]);
     int textSize = sqlite3_value_bytes(argv[1]);
-    textBytes = composed(textBytes, textSize, composedText);
     thread_local std::string text;
-    fold(textBytes, textSize, text);
+    if (!textBytes || !foldSimple(textBytes, textSize, text)) {
+        std::string composedText;
+        textBytes = composed(textBytes, textSize, composedText);
+        fold(textBytes, textSize, text);
+    }
 
-    // The pattern is compiled once per statement run and kept with the call site.
+    // The pattern is compiled once per statement run and kept with the call
+    // site, recognised by the pattern as given.
+    const unsigned char* patternText = sqlite3_value_text(argv[0]);
+    const int patternSize = sqlite3_value_bytes(argv[0]);
     auto* cached = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
     if (sameSource(cached, patternText, patternSize, escape)) {
         sqlite3_result_int(context, matches(*cached, text));

@@ -176,6 +176,9 @@ void ReadOnlyLibrary::Impl::openLocal(const QString& startFolder) {
         throw DatabaseError("out of memory");
     sqlite3_busy_timeout(db, busyTimeout);
     execSql(db, "PRAGMA query_only=1");
+    // A search's found rows are kept and ordered in memory: SQLite would
+    // otherwise spill them to temporary files once they outgrow its cache.
+    execSql(db, "PRAGMA temp_store=MEMORY");
     registerLike(db);
     for (const char* table : CatalogueTables) {
         // Table files are named without regard to case, as the desk names them.

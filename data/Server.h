@@ -163,8 +163,6 @@ public:
     bool tryLockClassification(const QString& name);
     void unlockClassification(const QString& name);
 
-    pg_conn* handle() { return m_conn; }
-
 private:
     struct BatchRow {
         QByteArray statement;

@@ -17,8 +17,6 @@ class OverdueMarks : public QObject {
 public:
     OverdueMarks(DBGrid* grid, QLabel* heading, const QString& dateField);
 
-    int overdueCount() const { return m_count; }
-
 private:
     void datasetOpenedOrClosed();
     void count();

@@ -1,7 +1,6 @@
 #include "output/CsvFile.h"
 #include "text/TextFile.h"
 #include <QDate>
-#include <QSaveFile>
 
 namespace {
 
@@ -44,10 +43,9 @@ QByteArray csvBytes(const QList<QVariantList>& rows) {
 }
 
 void writeCsvFile(const QString& path, const QList<QVariantList>& rows) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray bytes = csvBytes(rows);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QString("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    const FileReplacement replaced = replaceFileWhole(path, csvBytes(rows));
+    if (replaced.failure == FileReplacement::Opening)
+        throw FileError(QString("Cannot open file \"%1\". %2").arg(path, replaced.reason));
+    if (!replaced)
+        throw FileError(QString("Cannot write file \"%1\". %2").arg(path, replaced.reason));
 }

@@ -1,6 +1,7 @@
 #include "output/Labels.h"
 #include "data/DAT.h"
 #include "data/Query.h"
+#include "output/PdfFile.h"
 #include "text/TextFile.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -13,7 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -451,11 +451,9 @@ void Labels::PrintButtonClick() {
 void Labels::writePdf(const QString& fileName, const QList<LabelContent>& labels) {
     if (QFile file(fileName); !file.open(QIODevice::WriteOnly))
         throw FileError("Не удалось записать файл " + fileName + ": " + file.errorString());
-    QPdfWriter writer(fileName);
-    writer.setResolution(PdfResolution);
-    writer.setCreator("Orna");
-    writer.setTitle(windowTitle());
-    LabelPrinter(layout(), symbology()).print(writer, labels, startIndex());
+    const std::unique_ptr<QPdfWriter> writer = pdfFile(fileName, PdfResolution);
+    writer->setTitle(windowTitle());
+    LabelPrinter(layout(), symbology()).print(*writer, labels, startIndex());
 }
 
 void Labels::CloseButtonClick() {

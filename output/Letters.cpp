@@ -1,9 +1,9 @@
 #include "output/Letters.h"
+#include "output/PdfFile.h"
 #include "text/TextFile.h"
 #include "toolkit/RunTime.h"
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <memory>
 
@@ -27,11 +27,9 @@ public:
     explicit Pages(const PageTarget& target) {
         QPagedPaintDevice* device = target.printer;
         if (!device) {
-            m_pdf = std::make_unique<QPdfWriter>(target.pdfFile);
+            m_pdf = pdfFile(target.pdfFile, 600);
             m_pdf->setPageSize(QPageSize(QPageSize::A4));
             m_pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-            m_pdf->setResolution(600);
-            m_pdf->setCreator(QStringLiteral("Orna"));
             device = m_pdf.get();
         }
         m_device = device;

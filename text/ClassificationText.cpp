@@ -1,7 +1,6 @@
 #include "text/ClassificationText.h"
 #include "text/TextFile.h"
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -70,8 +69,6 @@ Headings readClassification(const QString& path) {
 }
 
 void writeClassification(const QString& path, const Headings& headings) {
-    QSaveFile file(path);
-    const QByteArray bytes = classificationBytes(headings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!replaceFileWhole(path, classificationBytes(headings)))
         throw FileError("Cannot create file " + path);
 }

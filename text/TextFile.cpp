@@ -1,5 +1,6 @@
 #include "text/TextFile.h"
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -119,6 +120,15 @@ void appendEncoded1251(QByteArray& bytes, QStringView typed) {
 QString decode1251(const QByteArray& bytes) {
     QStringDecoder decoder("windows-1251");
     return decoder.decode(bytes);
+}
+
+FileReplacement replaceFileWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {FileReplacement::Opening, file.errorString()};
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return {FileReplacement::Writing, file.errorString()};
+    return {};
 }
 
 void writeTextFile(const QString& path, const QStringList& lines) {

@@ -4,7 +4,6 @@
 #include "toolkit/Dialogs.h"
 #include <QEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QSet>
 
 // A batch the handler prepared and left is ended with it (BatchGuard).
@@ -77,29 +76,6 @@ private:
     bool m_focused = false;
 };
 
-class EnterWatcher : public QObject {
-public:
-    EnterWatcher(QWidget* widget, QObject* parent, std::function<void()> handler)
-        : QObject(parent), m_handler(std::move(handler)) {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        runGuarded(m_handler);
-        return true;
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-
 // Marks its window as ending for as long as the window's children live: it
 // is the window's last child, so it goes after the inputs (Qt emits the
 // window's destroyed() before it deletes the children).
@@ -120,10 +96,6 @@ private:
 
 void endExits(QWidget* window) {
     new ExitsEnded(window);
-}
-
-void onEnter(QWidget* widget, QObject* context, std::function<void()> handler) {
-    new EnterWatcher(widget, context ? context : widget, std::move(handler));
 }
 
 void onExit(QWidget* widget, QObject* context, std::function<void()> handler) {

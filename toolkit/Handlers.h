@@ -28,10 +28,6 @@ QMetaObject::Connection onEvent(Sender* sender, Signal signal, QObject* context,
 // Calls handler (guarded) when the widget loses the keyboard focus: the "exit" event of an input.
 void onExit(QWidget* widget, QObject* context, std::function<void()> handler);
 
-// Calls handler (guarded) when Enter or Return is pressed in the widget. The
-// key is used up: the window's default button does not take it as well.
-void onEnter(QWidget* widget, QObject* context, std::function<void()> handler);
-
 // Ends the exits of every input of a window whose destruction has begun, so
 // that no exit handler runs on a window half destroyed (Form calls it).
 void endExits(QWidget* window);

@@ -1,4 +1,5 @@
 #include "toolkit/ScanCode.h"
+#include "text/Ean13.h"
 #include <limits>
 
 namespace ScanCode {
@@ -84,13 +85,6 @@ QString payload(Symbology symbology, Record record, qint64 number) {
     // A book body beginning with the card's digit would read as a card.
     const QString body = digits.rightJustified(EanBody, '0');
     return body.size() == EanBody && body.front() != CardDigit ? body : QString();
-}
-
-int ean13CheckDigit(const QString& body) {
-    int sum = 0;
-    for (int i = 0; i < body.size(); ++i)
-        sum += body.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
-    return (10 - sum % 10) % 10;
 }
 
 Reading read(const QString& scan) {

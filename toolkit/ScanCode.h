@@ -20,9 +20,6 @@ QString symbologyName(Symbology symbology);
 // longer than the EAN-13 body leaves room for).
 QString payload(Symbology symbology, Record record, qint64 number);
 
-// The EAN-13 check digit of a 12-digit body.
-int ean13CheckDigit(const QString& body);
-
 // What a scan (or a typed number) reads as.
 struct Reading {
     enum Kind {

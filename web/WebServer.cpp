@@ -6,6 +6,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -16,6 +17,54 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+class GuardServer;
+}
+
+// The serving threads' guard servers with the connections each holds. A
+// connection stays with the thread that took it for its whole life, and
+// whichever thread wakes first accepts every connection waiting: without this
+// one thread could serve many busy clients in turn while others idle.
+class ConnectionSpread {
+public:
+    void join(GuardServer* guard) {
+        const QMutexLocker lock(&m_mutex);
+        m_held.push_back({guard, 0});
+    }
+    void leave(GuardServer* guard) {
+        const QMutexLocker lock(&m_mutex);
+        std::erase_if(m_held, [guard](const Held& held) { return held.guard == guard; });
+    }
+    // The guard holding the fewest connections (the asking one among equals),
+    // counted as holding one more.
+    GuardServer* take(GuardServer* asking) {
+        const QMutexLocker lock(&m_mutex);
+        Held* fewest = nullptr;
+        for (Held& held : m_held)
+            if (!fewest || held.connections < fewest->connections ||
+                (held.connections == fewest->connections && held.guard == asking))
+                fewest = &held;
+        if (!fewest)
+            return asking;
+        ++fewest->connections;
+        return fewest->guard;
+    }
+    void release(GuardServer* guard) {
+        const QMutexLocker lock(&m_mutex);
+        for (Held& held : m_held)
+            if (held.guard == guard)
+                --held.connections;
+    }
+
+private:
+    struct Held {
+        GuardServer* guard;
+        int connections;
+    };
+    QMutex m_mutex;
+    std::vector<Held> m_held;
+};
 
 namespace {
 
@@ -193,21 +242,26 @@ private:
 };
 
 // Accepts from the shared listening socket for one serving thread, counting
-// the connections of all of them.
+// the connections of all of them, and hands each to the thread holding the
+// fewest.
 class GuardServer : public QTcpServer {
 public:
-    GuardServer(const WebOptions& options, std::shared_ptr<std::atomic<int>> open)
-        : m_options(options), m_open(std::move(open)) {}
+    GuardServer(const WebOptions& options, std::shared_ptr<std::atomic<int>> open,
+                std::shared_ptr<ConnectionSpread> spread)
+        : m_options(options), m_open(std::move(open)), m_spread(std::move(spread)) {
+        m_spread->join(this);
+    }
+    ~GuardServer() override { m_spread->leave(this); }
 
 protected:
     void incomingConnection(qintptr handle) override {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(handle)) {
-            delete socket;
-            return;
-        }
         if (m_open->fetch_add(1) >= m_options.connections) {
             m_open->fetch_sub(1);
+            auto* socket = new QTcpSocket(this);
+            if (!socket->setSocketDescriptor(handle)) {
+                delete socket;
+                return;
+            }
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(m_options.idleTimeout, socket, &QObject::deleteLater);
             RequestGuard::refuse(socket, m_options, 503,
@@ -215,24 +269,46 @@ protected:
                                  "несколько секунд.");
             return;
         }
-        connect(socket, &QObject::destroyed, [open = m_open] { open->fetch_sub(1); });
+        GuardServer* taker = m_spread->take(this);
+        if (taker == this)
+            adopt(handle);
+        else
+            QMetaObject::invokeMethod(taker, [taker, handle] {
+                taker->adopt(handle);
+                Q_EMIT taker->newConnection();
+            });
+    }
+
+private:
+    // Serves a connection counted in m_open and in the spread for this thread.
+    void adopt(qintptr handle) {
+        auto* socket = new QTcpSocket(this);
+        connect(socket, &QObject::destroyed, [open = m_open, spread = m_spread, this] {
+            open->fetch_sub(1);
+            spread->release(this);
+        });
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
         new RequestGuard(socket, m_options);
         addPendingConnection(socket);
     }
 
-private:
     const WebOptions& m_options;
     std::shared_ptr<std::atomic<int>> m_open;
+    std::shared_ptr<ConnectionSpread> m_spread;
 };
 
 // One serving thread's HTTP server and connection to the library, made and
 // destroyed in that thread.
 class Worker : public QObject {
 public:
-    Worker(const WebOptions& options, std::shared_ptr<std::atomic<int>> open, int listener)
+    Worker(const WebOptions& options, std::shared_ptr<std::atomic<int>> open,
+           std::shared_ptr<ConnectionSpread> spread, int listener)
         : m_options(options) {
         m_http = new QHttpServer(this);
-        auto* guard = new GuardServer(m_options, std::move(open));
+        auto* guard = new GuardServer(m_options, std::move(open), std::move(spread));
         guard->setSocketDescriptor(listener);
         m_http->bind(guard);
         m_http->setMissingHandler(
@@ -279,14 +355,18 @@ private:
     std::unique_ptr<WebCatalogue> m_catalogue;
 };
 
+// Twice the cores: a connection keeps its thread, so with no more threads
+// than cores, busy clients beyond that count would share threads and wait for
+// each other's searches while the system shares the cores evenly among threads.
 int serveThreads(int wanted) {
-    return wanted > 0 ? wanted : qBound(2, QThread::idealThreadCount(), 16);
+    return wanted > 0 ? wanted : qBound(2, 2 * QThread::idealThreadCount(), 32);
 }
 
 } // namespace
 
 WebServer::WebServer(const WebOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_open(std::make_shared<std::atomic<int>>(0)) {}
+    : QObject(parent), m_options(options), m_open(std::make_shared<std::atomic<int>>(0)),
+      m_spread(std::make_shared<ConnectionSpread>()) {}
 
 WebServer::~WebServer() {
     stop();
@@ -317,7 +397,7 @@ bool WebServer::start(QString* error) {
         QObject::connect(
             thread, &QThread::started, thread,
             [this, thread, listener] {
-                auto* worker = new Worker(m_options, m_open, listener);
+                auto* worker = new Worker(m_options, m_open, m_spread, listener);
                 QObject::connect(thread, &QThread::finished, worker, [worker] { delete worker; });
             },
             Qt::DirectConnection);

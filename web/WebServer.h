@@ -8,6 +8,7 @@
 
 class QThread;
 class QTcpServer;
+class ConnectionSpread;
 
 // How the web catalogue serves.
 struct WebOptions {
@@ -18,7 +19,7 @@ struct WebOptions {
     int connections = 64;    // open at once; more are answered 503 and closed
     int idleTimeout = 30000; // ms a connection may take for its next whole request
     int requestLimit = 8192; // bytes of one request, its header and any body
-    int threads = 0;         // serving threads; 0: as many as the machine has cores, at most 16
+    int threads = 0;         // serving threads; 0: twice the machine's cores, at most 32
     int busyTimeout = 5000;  // ms a read waits for a commit of the desk
 };
 
@@ -58,6 +59,7 @@ private:
     WebOptions m_options;
     std::unique_ptr<QTcpServer> m_listener;
     std::shared_ptr<std::atomic<int>> m_open;
+    std::shared_ptr<ConnectionSpread> m_spread;
     std::vector<QThread*> m_threads;
 };
 

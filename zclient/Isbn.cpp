@@ -1,4 +1,5 @@
 #include "zclient/Isbn.h"
+#include "text/Ean13.h"
 
 namespace {
 
@@ -20,11 +21,8 @@ QChar checkDigit10(const QString& first9) {
     return digit == 10 ? QChar('X') : QChar('0' + digit);
 }
 
-QChar checkDigit13(const QString& first12) {
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += first12[i].digitValue() * (i % 2 == 0 ? 1 : 3);
-    return QChar('0' + (10 - sum % 10) % 10);
+QChar checkDigit13(const QString& digits) {
+    return QChar('0' + ean13CheckDigit(digits.left(12)));
 }
 
 bool allDigits(const QString& text) {

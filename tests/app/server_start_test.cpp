@@ -107,6 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"variable with a password", false, " password=secret", Password},
                     StartCase{"orna.conf with a password", true, " password=secret", Password}));
 
+// A start on the server the connection string names, from an empty start
+// folder of its own: the exit code, the errors shown, and whether the folder
+// is still empty after it.
+struct ClusterStart {
+    int code = 0;
+    QStringList errors;
+    bool folderLeftEmpty = false;
+};
+
+ClusterStart startOnServer(const QString& conninfo) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    qputenv("ORNA_DATABASE", conninfo.toUtf8());
+    ScriptedDialogs& script = installScriptedDialogs();
+    ClusterStart start;
+    start.code = runApplication();
+    start.errors = script.errors;
+    setDialogs(nullptr);
+    qunsetenv("ORNA_DATABASE");
+    QDir::setCurrent(previous);
+    start.folderLeftEmpty =
+        QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .isEmpty();
+    return start;
+}
+
 // A server that answers but has no such database is out of reach as well.
 TEST(ServerStartOnTheCluster, ADatabaseTheServerDoesNotHaveEndsTheStart) {
     if (!testingOnServer())
@@ -114,26 +142,15 @@ TEST(ServerStartOnTheCluster, ADatabaseTheServerDoesNotHaveEndsTheStart) {
     const TestServerDatabase server;
     QString missing = server.conninfo();
     missing.replace(QRegularExpression("dbname=\\S+"), "dbname=orna_no_such_library");
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
-    qputenv("ORNA_DATABASE", missing.toUtf8());
-    ScriptedDialogs& script = installScriptedDialogs();
-    const int code = runApplication();
-    const QStringList errors = script.errors;
-    setDialogs(nullptr);
-    qunsetenv("ORNA_DATABASE");
-    QDir::setCurrent(previous);
+    const ClusterStart start = startOnServer(missing);
+    const QStringList& errors = start.errors;
 
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(start.code, 1);
     ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("; "));
     EXPECT_TRUE(errors.front().startsWith("Нет связи с сервером базы данных "))
         << qPrintable(errors.front());
     EXPECT_TRUE(errors.front().contains("orna_no_such_library")) << qPrintable(errors.front());
-    EXPECT_TRUE(
-        QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-            .isEmpty());
+    EXPECT_TRUE(start.folderLeftEmpty);
 }
 
 // A database the administrator has not set up: the start says who must run
@@ -142,28 +159,17 @@ TEST(ServerStartOnTheCluster, ALibraryNotSetUpEndsTheStartNamingTheSetUp) {
     if (!testingOnServer())
         GTEST_SKIP() << "needs the test cluster";
     const TestServerDatabase server(libraryTables(), false);
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
-    qputenv("ORNA_DATABASE", server.conninfo().toUtf8());
-    ScriptedDialogs& script = installScriptedDialogs();
-    const int code = runApplication();
-    const QStringList errors = script.errors;
-    setDialogs(nullptr);
-    qunsetenv("ORNA_DATABASE");
-    QDir::setCurrent(previous);
+    const ClusterStart start = startOnServer(server.conninfo());
+    const QStringList& errors = start.errors;
 
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(start.code, 1);
     ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("; "));
     EXPECT_TRUE(errors.front().startsWith("На сервере ")) << qPrintable(errors.front());
     EXPECT_TRUE(errors.front().contains("нет библиотеки программы")) << qPrintable(errors.front());
     EXPECT_TRUE(errors.front().contains("orna --setup-server")) << qPrintable(errors.front());
     Server::Connection owner(server.conninfo());
     EXPECT_EQ(owner.exec("SELECT pg_catalog.to_regnamespace('orna') IS NULL").text(0, 0), "t");
-    EXPECT_TRUE(
-        QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-            .isEmpty());
+    EXPECT_TRUE(start.folderLeftEmpty);
 }
 
 // The administrator's set-up makes the library a workstation then starts on.

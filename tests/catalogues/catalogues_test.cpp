@@ -3,6 +3,7 @@
 #include "data/DAT.h"
 #include "data/Query.h"
 #include "import/Catalogues.h"
+#include "import/CataloguesFixture.h"
 #include "support/Fixture.h"
 #include "support/LoopbackPort.h"
 #include "toolkit/RunTime.h"
@@ -29,27 +30,17 @@ QString zebra(const QString& database) {
     return QString("127.0.0.1:%1/%2").arg(zebraPort()).arg(database);
 }
 
-class CataloguesTest : public testing::Test {
+class CataloguesTest : public CataloguesFixture {
 protected:
     void SetUp() override {
         if (zebraPort() == 0)
             GTEST_SKIP() << "the test Zebra server is not running (ORNA_TEST_ZEBRA)";
-        script = &installScriptedDialogs();
-        window = std::make_unique<Catalogues>();
+        CataloguesFixture::SetUp();
         window->search.timeout = 2000;
     }
-    void TearDown() override {
-        window.reset();
-        setDialogs(nullptr);
-    }
 
-    void useServers(const QList<CatalogueServer>& servers) {
-        CatalogueServers::save(CatalogueServers::fileIn(library.folder()), servers);
-        dialogs().showModal(*window);
-    }
     void find(int kind, const QString& text) {
-        window->SearchKind->setCurrentIndex(kind);
-        window->SearchText->setText(text);
+        enter(kind, text);
         QSignalSpy finished(&window->search, &CatalogueSearch::finished);
         window->FindButton->click();
         if (window->search.running()) {
@@ -64,14 +55,6 @@ protected:
         }
         return cells;
     }
-    QString state(int server) const {
-        const QTableWidgetItem* item = window->ServerList->item(server, 4);
-        return item ? item->text() : QString();
-    }
-
-    TestLibrary library;
-    ScriptedDialogs* script = nullptr;
-    std::unique_ptr<Catalogues> window;
 };
 
 TEST_F(CataloguesTest, IsbnThirteenFindsTheRecordCataloguedWithItsTenDigitForm) {

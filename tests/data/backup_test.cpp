@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -306,6 +307,23 @@ protected:
         return message;
     }
 
+    // A change of the snapshot, and the reason the restore gives for refusing it.
+    struct RefusedChange {
+        QString sql;
+        QString reason;
+    };
+    // Each changed snapshot is refused as no copy of a library, with its reason.
+    void expectEachRefused(const std::vector<RefusedChange>& cases) {
+        for (const RefusedChange& c : cases) {
+            SCOPED_TRACE(c.sql.toStdString());
+            const QString file = changed(c.sql);
+            EXPECT_EQ(refusal(file).toStdString(),
+                      QString("Файл %1 не является копией библиотеки: %2")
+                          .arg(QDir::toNativeSeparators(file), c.reason)
+                          .toStdString());
+        }
+    }
+
     QString dbookColumns() const {
         QStringList columns;
         for (const ColumnDef& column : libraryTables().first().columns)
@@ -321,10 +339,7 @@ protected:
 // refused as no copy of a library, with the reason, and nothing changes.
 TEST_F(Restore, SnapshotsThatAreNoCopyOfALibraryAreRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(libraryTables().first().name, "DBOOK");
-    const struct {
-        QString sql;
-        QString reason;
-    } cases[] = {
+    const std::vector<RefusedChange> cases = {
         {"DELETE FROM ORNA_FILES; INSERT INTO ORNA_FILES VALUES ('clas/udc.lbr', 'replaced'), "
          "('clas/x', 'a'), ('clas/x/y', 'b')",
          "путь clas/x назван и файлом, и папкой"},
@@ -342,13 +357,7 @@ TEST_F(Restore, SnapshotsThatAreNoCopyOfALibraryAreRefusedBeforeAnythingIsWritte
         {"DELETE FROM sqlite_sequence; INSERT INTO sqlite_sequence VALUES ('DKPRZB', 'many')",
          "в таблице sqlite_sequence не числа"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql.toStdString());
-        const QString file = changed(c.sql);
-        EXPECT_EQ(refusal(file).toStdString(), QString("Файл %1 не является копией библиотеки: %2")
-                                                   .arg(QDir::toNativeSeparators(file), c.reason)
-                                                   .toStdString());
-    }
+    expectEachRefused(cases);
 }
 
 // The restored tables are the program's own, whatever the snapshot's declare.
@@ -383,10 +392,7 @@ TEST_F(Restore, TablesAreMadeFromTheProgramsOwnDefinitions) {
 
 TEST_F(Restore, ColumnsOrKeysTheProgramCannotHoldAreRefused) {
     const QString columns = dbookColumns();
-    const struct {
-        QString sql;
-        QString reason;
-    } cases[] = {
+    const std::vector<RefusedChange> cases = {
         {"ALTER TABLE DBOOK RENAME TO OLD; CREATE TABLE DBOOK (" + columns +
              ", EXTRA AS (NUMBERB * 2)); INSERT INTO DBOOK SELECT * FROM OLD; DROP TABLE OLD",
          "столбец EXTRA таблицы DBOOK вычисляется или скрыт"},
@@ -397,13 +403,7 @@ TEST_F(Restore, ColumnsOrKeysTheProgramCannotHoldAreRefused) {
          "OLD; INSERT INTO DKPRZB (KOD) VALUES (7), (7)",
          "в таблице DKPRZB ключ KOD повторяется"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql.toStdString());
-        const QString file = changed(c.sql);
-        EXPECT_EQ(refusal(file).toStdString(), QString("Файл %1 не является копией библиотеки: %2")
-                                                   .arg(QDir::toNativeSeparators(file), c.reason)
-                                                   .toStdString());
-    }
+    expectEachRefused(cases);
 }
 
 // A failure while the new folders are built, after every check: the start

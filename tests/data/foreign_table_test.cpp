@@ -1,5 +1,6 @@
 // Foreign tables behind Table: the real files of the shared test data, code
 // pages, and damaged copies made in a temporary folder.
+#include "ForeignFilesFixture.h"
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
@@ -17,15 +18,15 @@
 
 namespace {
 
-class ForeignTableTest : public testing::Test {
+class ForeignTableTest : public ForeignFilesFixture {
 protected:
+    ForeignTableTest() : ForeignFilesFixture("FOREIGN") {}
+
     void SetUp() override {
         data = testDataFolder();
         if (data.isEmpty())
             GTEST_SKIP() << "shared test data not found";
-        database.setDatabaseName("FOREIGN");
-        database.setStartFolder(dir.path());
-        database.open();
+        openDatabase();
     }
 
     QString real(const QString& name) const { return data + "/foreign/" + name; }
@@ -47,34 +48,8 @@ protected:
         return copied;
     }
 
-    static void patch(const QString& file, qint64 offset, const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(offset);
-        f.write(bytes);
-    }
-
     static void truncate(const QString& file, qint64 size) {
         ASSERT_TRUE(QFile::resize(file, size));
-    }
-
-    std::unique_ptr<Table> open(const QString& file, const QString& codePage = QString()) {
-        auto table = std::make_unique<Table>();
-        table->setDatabaseName("FOREIGN");
-        table->setTableName(file);
-        table->setCodePage(codePage);
-        table->open();
-        return table;
-    }
-
-    // The error of opening the file; "" when it opens.
-    QString openError(const QString& file) {
-        try {
-            open(file);
-        } catch (const DatabaseError& error) {
-            return error.message();
-        }
-        return {};
     }
 
     static QStringList names(Table& table) {
@@ -89,8 +64,6 @@ protected:
     }
 
     QString data;
-    QTemporaryDir dir;
-    Database database;
 };
 
 TEST_F(ForeignTableTest, DbaseIIIWithDbtMemos) {

@@ -1,6 +1,7 @@
 // Foreign tables written by the tests themselves: dBase 7 and Visual FoxPro
 // tables, the code pages their marks name, and the errors of table files
 // that cannot be read.
+#include "ForeignFilesFixture.h"
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
@@ -23,34 +24,13 @@ QByteArray dbase7Integer(qint32 value) {
     return bytes;
 }
 
-class ForeignWrittenTest : public testing::Test {
+class ForeignWrittenTest : public ForeignFilesFixture {
 protected:
-    void SetUp() override {
-        database.setDatabaseName("WRITTEN");
-        database.setStartFolder(dir.path());
-        database.open();
-    }
+    ForeignWrittenTest() : ForeignFilesFixture("WRITTEN") {}
+
+    void SetUp() override { openDatabase(); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
-
-    std::unique_ptr<Table> open(const QString& file, const QString& codePage = QString()) {
-        auto table = std::make_unique<Table>();
-        table->setDatabaseName("WRITTEN");
-        table->setTableName(file);
-        table->setCodePage(codePage);
-        table->open();
-        return table;
-    }
-
-    // The error of opening the file; "" when it opens.
-    QString openError(const QString& file) {
-        try {
-            open(file);
-        } catch (const DatabaseError& error) {
-            return error.message();
-        }
-        return {};
-    }
 
     // A table file of our own format holding the tables given by their statements.
     void writeOwnFile(const QString& file, const QStringList& statements) {
@@ -62,16 +42,6 @@ protected:
                 << sql.toStdString();
         sqlite3_close(db);
     }
-
-    static void patch(const QString& file, qint64 offset, const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(offset);
-        f.write(bytes);
-    }
-
-    QTemporaryDir dir;
-    Database database;
 };
 
 // The length and the decimals stand right after the type; the index flag

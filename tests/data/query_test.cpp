@@ -1,18 +1,10 @@
 #include "EngineFixture.h"
 #include "data/DatabaseError.h"
+#include "support/ErrorMessage.h"
 #include <QFileInfo>
 #include <QLocale>
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message().toStdString();
-    }
-    return "no error";
-}
 
 TEST_F(EngineTest, DatabaseIsFoundByNameAliasAndAsDefault) {
     EXPECT_EQ(Database::find("engine"), database.get());
@@ -251,11 +243,17 @@ TEST_F(EngineTest, LikeFoldsCyrillicAndLatinCase) {
     EXPECT_EQ(scalarOf("select 'ÄÖÜ №5' like 'äöü №_'").toInt(), 1);
     // A letter whose lower case is shorter in UTF-8, with more to fold after it.
     EXPECT_EQ(scalarOf("select 'ẞTRASSE МОСКВА' like 'ßtrasse москва'").toInt(), 1);
+    // Cyrillic text, folded through the two-byte table, then a character the
+    // table leaves to the general path, then more Cyrillic.
+    EXPECT_EQ(scalarOf("select 'ГЛАВА №5, ЧАСТЬ' like 'глава №5, часть'").toInt(), 1);
     // The server's LIKE takes "\\" as a plain character, as SQLite does; it knows no ESCAPE.
     EXPECT_EQ(scalarOf("select 'a\\b' like 'A\\%'").toInt(), 1);
     if (!testingOnServer()) {
         EXPECT_EQ(scalarOf("select 'a%b' like 'A!%B' escape '!'").toInt(), 1);
         EXPECT_EQ(scalarOf("select 'axb' like 'A!%B' escape '!'").toInt(), 0);
+        // A combining mark after Cyrillic letters: the text is composed first.
+        EXPECT_EQ(scalarOf("select 'ЧАИ' || char(0x306) || ' ДА' like 'чай да'").toInt(), 1);
+        EXPECT_EQ(scalarOf("select 'ЧАЙ ДА' like 'чаи' || char(0x306) || ' да'").toInt(), 1);
     }
     EXPECT_TRUE(scalarOf("select NULL like 'a'").isNull());
 }

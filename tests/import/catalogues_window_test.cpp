@@ -1,5 +1,6 @@
 // The window "Поиск в каталогах" without a catalogue server: the ISBN checks,
 // a book the catalogue has already, the server list and its file.
+#include "CataloguesFixture.h"
 #include "data/DAT.h"
 #include "data/Query.h"
 #include "import/Catalogues.h"
@@ -19,33 +20,12 @@
 
 namespace {
 
-class CataloguesWindowTest : public testing::Test {
+class CataloguesWindowTest : public CataloguesFixture {
 protected:
-    void SetUp() override {
-        script = &installScriptedDialogs();
-        window = std::make_unique<Catalogues>();
-    }
-    void TearDown() override {
-        window.reset();
-        setDialogs(nullptr);
-    }
-    void useServers(const QList<CatalogueServer>& servers) {
-        CatalogueServers::save(CatalogueServers::fileIn(library.folder()), servers);
-        dialogs().showModal(*window);
-    }
     void find(int kind, const QString& text) {
-        window->SearchKind->setCurrentIndex(kind);
-        window->SearchText->setText(text);
+        enter(kind, text);
         window->FindButton->click();
     }
-    QString state(int server) const {
-        const QTableWidgetItem* item = window->ServerList->item(server, 4);
-        return item ? item->text() : QString();
-    }
-
-    TestLibrary library;
-    ScriptedDialogs* script = nullptr;
-    std::unique_ptr<Catalogues> window;
 };
 
 TEST_F(CataloguesWindowTest, ScannedIsbnOfABookInTheCatalogueShowsThatBook) {

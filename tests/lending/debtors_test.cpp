@@ -1,3 +1,4 @@
+#include "LendingRows.h"
 #include "data/DAT.h"
 #include "lending/Debtors.h"
 #include "lending/FGIVE.h"
@@ -31,28 +32,6 @@
 #include <memory>
 
 namespace {
-
-ReaderRow reader(int number, const QString& name, const QString& tabNumber, const QString& job,
-                 const QString& post) {
-    ReaderRow row;
-    row.number = number;
-    row.name = name;
-    row.tabNumber = tabNumber;
-    row.job = job;
-    row.post = post;
-    return row;
-}
-
-BookRow book(int number, const QString& title, const QString& author, const QString& code,
-             int loan = 0) {
-    BookRow row;
-    row.number = number;
-    row.title = title;
-    row.author = author;
-    row.code = code;
-    row.loan = loan;
-    return row;
-}
 
 QDate daysAgo(int days) {
     return today().addDays(-days);

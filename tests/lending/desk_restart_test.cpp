@@ -2,6 +2,7 @@
 // nightly maintenance does: nothing announced is lost, nothing is stored
 // twice, the lending rules hold, and the desk works again without a restart
 // of the program.
+#include "AnnouncedLoans.h"
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "lending/FGIVE.h"
@@ -133,25 +134,9 @@ TEST(DeskServerAway, DesksLendingWhileTheServerStopsForAWhileLoseNothing) {
         EXPECT_EQ(child.failure, "");
         EXPECT_GT(child.announced.errorBoxes, 0) << "no action failed while the server was away";
         EXPECT_GT(announcements(child), before[k]) << "the desk did not lend after the restart";
-        for (auto loan = child.announced.books.begin(); loan != child.announced.books.end();
-             ++loan) {
-            EXPECT_FALSE(all.books.contains(loan.key())) << "loan announced twice " << loan.key();
-            all.books.insert(loan.key(), loan.value());
-        }
-        all.returned += child.announced.returned;
+        gatherAnnounced(all, child.announced);
     }
-    for (auto loan = all.books.begin(); loan != all.books.end(); ++loan)
-        EXPECT_EQ(count(QString("select count(*) from DGIVE where NUMBERG=%1 and NUMBERB=%2")
-                            .arg(loan.key())
-                            .arg(loan.value())),
-                  1)
-            << "announced loan " << loan.key();
-    for (int loan : all.returned)
-        EXPECT_EQ(
-            count(
-                QString("select count(*) from DGIVE where NUMBERG=%1 and STATUS=FALSE").arg(loan)),
-            1)
-            << "announced return " << loan;
+    expectStored(all);
 }
 
 } // namespace

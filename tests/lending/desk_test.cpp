@@ -1,3 +1,4 @@
+#include "LendingRows.h"
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "lending/FGIVE.h"
@@ -24,28 +25,6 @@ const QString ReturnedPrefix = "       Книга принята!   ";
 // not read back as the loan's number.
 const int OpenLoan = 1205;
 const int ReturnedLoan = 1207;
-
-ReaderRow reader(int number, const QString& name, const QString& tabNumber = {},
-                 const QString& job = {}, const QString& post = {}) {
-    ReaderRow row;
-    row.number = number;
-    row.name = name;
-    row.tabNumber = tabNumber;
-    row.job = job;
-    row.post = post;
-    return row;
-}
-
-BookRow book(int number, const QString& title, const QString& author = {}, const QString& code = {},
-             int loan = 0) {
-    BookRow row;
-    row.number = number;
-    row.title = title;
-    row.author = author;
-    row.code = code;
-    row.loan = loan;
-    return row;
-}
 
 // The desk over a small library: readers 1 and 2, books 10 and 11 on the shelf.
 class DeskTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 // most one open loan, a book carries a loan number exactly when that loan is
 // open, every issue and return a desk announced is stored, and each
 // workstation's service list holds its own rows alone.
+#include "AnnouncedLoans.h"
 #include "data/DAT.h"
 #include "data/Server.h"
 #include "support/DeskChildren.h"
@@ -57,12 +58,7 @@ protected:
             else
                 EXPECT_EQ(child->announced.errorBoxes, 0);
             const Announced& announced = child->announced;
-            for (auto loan = announced.books.begin(); loan != announced.books.end(); ++loan) {
-                EXPECT_FALSE(all.books.contains(loan.key()))
-                    << "loan announced twice " << loan.key();
-                all.books.insert(loan.key(), loan.value());
-            }
-            all.returned += announced.returned;
+            gatherAnnounced(all, announced);
             desksThatLent += announced.books.isEmpty() ? 0 : 1;
             EXPECT_EQ(listRowsOf(child->workstation), announced.batchRows);
         }
@@ -71,21 +67,6 @@ protected:
         EXPECT_GT(all.returned.size(), 5);
         EXPECT_EQ(desksThatLent, int(children.size()));
         expectStored(all);
-    }
-
-    // Every issue and return announced is in DGIVE.
-    void expectStored(const Announced& all) {
-        for (auto loan = all.books.begin(); loan != all.books.end(); ++loan)
-            EXPECT_EQ(count(QString("select count(*) from DGIVE where NUMBERG=%1 and NUMBERB=%2")
-                                .arg(loan.key())
-                                .arg(loan.value())),
-                      1)
-                << "announced loan " << loan.key();
-        for (int loan : all.returned)
-            EXPECT_EQ(count(QString("select count(*) from DGIVE where NUMBERG=%1 and STATUS=FALSE")
-                                .arg(loan)),
-                      1)
-                << "announced return " << loan;
     }
 
     void desksLendEachBookOnceUnderOneNumber(int desks) {

@@ -1,4 +1,5 @@
 #include "LabelFixture.h"
+#include "text/Ean13.h"
 #include "toolkit/Printing.h"
 #include "toolkit/UserSettings.h"
 #include <QFile>
@@ -24,7 +25,7 @@ QString scanned(Symbology symbology, ScanCode::Record record, int number) {
     const QString data = ScanCode::payload(symbology, record, number);
     if (symbology != Symbology::Ean13)
         return data;
-    return data + QString::number(ScanCode::ean13CheckDigit(data));
+    return data + QString::number(ean13CheckDigit(data));
 }
 
 struct SheetCase {

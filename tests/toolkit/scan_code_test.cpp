@@ -1,4 +1,5 @@
 #include "ToolkitTest.h"
+#include "text/Ean13.h"
 #include "toolkit/ScanCode.h"
 #include "toolkit/ScanInput.h"
 #include <QLineEdit>
@@ -65,15 +66,15 @@ TEST(ScanCodePayload, BooksCarryTheirNumberAndCardsAnR) {
     EXPECT_EQ(ScanCode::payload(Symbology::Ean13, Record::Reader, 100000000000LL), "");
     EXPECT_EQ(ScanCode::payload(Symbology::Ean13, Record::Book, 200000000000LL), ""); // a card's
     EXPECT_EQ(ScanCode::payload(Symbology::Code128, Record::Book, -1), "");
-    EXPECT_EQ(ScanCode::ean13CheckDigit("978020137962"), 4);
+    EXPECT_EQ(ean13CheckDigit("978020137962"), 4);
     // What a label carries reads back as the same record.
     for (int number : {1, 77, 9999999, 2147483647}) {
         const QString book = ScanCode::payload(Symbology::Ean13, Record::Book, number);
-        const Reading b = ScanCode::read(book + QString::number(ScanCode::ean13CheckDigit(book)));
+        const Reading b = ScanCode::read(book + QString::number(ean13CheckDigit(book)));
         EXPECT_EQ(b.kind, Reading::Book);
         EXPECT_EQ(b.number, number);
         const QString card = ScanCode::payload(Symbology::Ean13, Record::Reader, number);
-        const Reading r = ScanCode::read(card + QString::number(ScanCode::ean13CheckDigit(card)));
+        const Reading r = ScanCode::read(card + QString::number(ean13CheckDigit(card)));
         EXPECT_EQ(r.kind, Reading::Card);
         EXPECT_EQ(r.number, number);
         const Reading c =

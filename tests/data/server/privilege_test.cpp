@@ -6,23 +6,16 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/ServerCopy.h"
+#include "support/ErrorMessage.h"
 #include <QTemporaryDir>
 #include <memory>
 
 namespace {
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message().toStdString();
-    }
-    return "no error";
-}
-
-const std::string SetUpCommand = "Администратор должен выполнить установку от имени владельца "
-                          "библиотеки:\norna --setup-server \"СТРОКА ПОДКЛЮЧЕНИЯ\" --grant-to "
-                          "РОЛЬ_БИБЛИОТЕКАРЕЙ";
+const std::string SetUpCommand =
+    "Администратор должен выполнить установку от имени владельца "
+    "библиотеки:\norna --setup-server \"СТРОКА ПОДКЛЮЧЕНИЯ\" --grant-to "
+    "РОЛЬ_БИБЛИОТЕКАРЕЙ";
 
 class PrivilegeTest : public ServerTest {
 protected:

@@ -2,21 +2,13 @@
 // next action opens a new one; a read is run again, a scope fails whole.
 #include "ServerFixture.h"
 #include "data/DatabaseError.h"
+#include "support/ErrorMessage.h"
 #include "support/PrivateCluster.h"
 #include <QElapsedTimer>
 #include <QThread>
 #include <memory>
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message().toStdString();
-    }
-    return "no error";
-}
 
 bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;

@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "support/ErrorMessage.h"
 #include "support/PrivateCluster.h"
 #include <QDate>
 #include <QDir>
@@ -11,15 +12,6 @@
 #include <set>
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message().toStdString();
-    }
-    return "no error";
-}
 
 // Sets an environment variable for one test and puts back what was there.
 class ScopedVariable {
