@@ -15,7 +15,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORNA_FUZZ_BUILD:-$source/build-fuzz}
 parallel=${ORNA_FUZZ_PARALLEL:-1}
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(dbf paradox own_table lbr rpt snapshot statement)
+[ ${#names[@]} -gt 0 ] || names=(dbf paradox own_table lbr rpt snapshot statement marc catalogues_conf)
 
 CC=clang CXX=clang++ cmake -S "$source" -B "$build" -DORNA_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,6 +2,7 @@
 #include "data/DAT.h"
 #include "data/Database.h"
 #include "data/DatabaseError.h"
+#include "data/FolderSwap.h"
 #include "data/Sqlite.h"
 #include "text/TextFile.h"
 #include <QDir>
@@ -11,10 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 
 namespace {
 
@@ -409,17 +408,6 @@ void rename(const QString& from, const QString& to) {
             QString("Не удалось переименовать папку %1 в %2").arg(native(from), native(to)));
 }
 
-// Puts the fresh data folder in the place of the current one in one step, so
-// that a program killed during the swap leaves one whole library in dat,
-// never none (a program started on a folder without dat makes an empty one).
-void exchange(const QString& fresh, const QString& current) {
-    if (renameat2(AT_FDCWD, QFile::encodeName(fresh), AT_FDCWD, QFile::encodeName(current),
-                  RENAME_EXCHANGE) != 0)
-        throw DatabaseError(
-            QString("Не удалось заменить папку %1 папкой %2: %3")
-                .arg(native(current), native(fresh), QString::fromLocal8Bit(std::strerror(errno))));
-}
-
 // The folders a restore builds beside the ones they replace, removed when it
 // ends however it ends; a staging folder swapped in then names the replaced one.
 class Staging {
@@ -441,33 +429,6 @@ public:
     }
     void keep(const QString& folder) { m_folders.removeAll(folder); }
 
-    // Each built folder into the place of its target, all or none: should one
-    // swap fail, those done are swapped back.
-    void swapIn(const QList<std::pair<QString, QString>>& swaps) {
-        QList<std::pair<QString, QString>> done;
-        QList<bool> exchanged;
-        try {
-            for (const auto& [built, target] : swaps) {
-                const bool existing = QFileInfo::exists(target);
-                if (existing)
-                    exchange(built, target);
-                else
-                    rename(built, target);
-                done << std::pair(built, target);
-                exchanged << existing;
-            }
-        } catch (...) {
-            for (qsizetype k = done.size() - 1; k >= 0; --k) {
-                if (exchanged[k])
-                    renameat2(AT_FDCWD, QFile::encodeName(done[k].first), AT_FDCWD,
-                              QFile::encodeName(done[k].second), RENAME_EXCHANGE);
-                else
-                    QDir().rename(done[k].second, done[k].first);
-            }
-            throw;
-        }
-    }
-
 private:
     QStringList m_folders;
 };
@@ -475,6 +436,7 @@ private:
 } // namespace
 
 void backupLibrary(const QString& startFolder, const QString& snapshotFile) {
+    FolderSwap::undoInterrupted(startFolder);
     if (!QFileInfo(QDir(startFolder).filePath("dat")).isDir())
         throw DatabaseError(
             QString("В папке %1 нет библиотеки (папки dat)").arg(native(startFolder)));
@@ -507,6 +469,9 @@ void backupLibrary(const QString& startFolder, const QString& snapshotFile) {
 void restoreLibrary(const QString& snapshotFile, const QString& startFolder, bool force) {
     if (!QFileInfo(snapshotFile).isFile())
         throw DatabaseError(QString("Файл %1 не найден").arg(native(snapshotFile)));
+    // A restore killed while swapping is undone first: its staging folders
+    // may hold the library.
+    FolderSwap::undoInterrupted(startFolder);
     Connection snapshot(snapshotFile, SQLITE_OPEN_READONLY);
     try {
         checkSnapshot(snapshot.get());
@@ -527,17 +492,17 @@ void restoreLibrary(const QString& snapshotFile, const QString& startFolder, boo
     for (const TableDef& table : libraryTables())
         restoreTable(snapshotFile, QDir(fresh).filePath(table.name + ".db"), table);
     const QString current = start.filePath("dat");
-    QList<std::pair<QString, QString>> swaps{{fresh, current}};
+    QList<FolderSwap::Swap> swaps{{"dat.restoring", "dat"}};
     for (const QString& folder : userFolders) {
         if (!holdsFilesOf(snapshot.get(), folder))
             continue;
         const QString built = staging.add(start.filePath(folder + ".restoring"));
         buildUserFolder(snapshot.get(), start, folder, built);
-        swaps.append({built, start.filePath(folder)});
+        swaps.append({folder + ".restoring", folder});
     }
 
     const bool replacing = QFileInfo::exists(current);
-    staging.swapIn(swaps);
+    FolderSwap::swapIn(startFolder, swaps);
     if (replacing) {
         staging.keep(fresh); // fresh now names the replaced library
         const QString kept = start.filePath("dat.before-restore");

@@ -17,9 +17,10 @@
 // each table from the program's own definition and copies the rows into it,
 // builds the new data directory and the new clas and rep (their present
 // files with the snapshot's over them) beside the old ones, and only then
-// swaps them in, each in one step (the old data directory is kept as
-// `dat.before-restore`); should anything fail before, the start folder stays
-// as it was and the staging folders are removed. Both throw DatabaseError
+// swaps them in, each in one step, under FolderSwap's marker (the old data
+// directory is kept as `dat.before-restore`); should anything fail before,
+// the start folder stays as it was and the staging folders are removed. Both
+// first undo a restore killed while it swapped. Both throw DatabaseError
 // with a message for the user.
 void backupLibrary(const QString& startFolder, const QString& snapshotFile);
 void restoreLibrary(const QString& snapshotFile, const QString& startFolder, bool force);

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
+#include "data/FolderSwap.h"
 #include "data/KeySequence.h"
 #include "data/Like.h"
 #include "data/ResultSet.h"
@@ -394,6 +395,9 @@ void Database::open() {
         openServer();
         return;
     }
+    // A restore killed while swapping the folders in is undone before the
+    // library is read.
+    FolderSwap::undoInterrupted(d->startFolder);
     const QString folder = dataDirectory();
     qsizetype longestName = qstrlen(MainFile);
     for (const TableDef& table : d->tables)

@@ -5,9 +5,12 @@
 #include "data/Backup.h"
 #include "data/DAT.h"
 #include "data/Database.h"
+#include "data/foreign/MarcFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/DbfWriter.h"
+#include "support/MarcWriter.h"
 #include "support/ParadoxWriter.h"
+#include "zclient/CatalogueServers.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -251,6 +254,96 @@ void statementSeeds() {
         put("statement", name, text);
 }
 
+// The first byte of a MARC input: the file's kind (bit 0: MARCXML) and the
+// character set chosen (the rest: 0 for what the records name, else the
+// number of the set in MarcFile::characterSets() counted from 1).
+QByteArray marcInput(bool xml, int set, const QByteArray& file) {
+    return QByteArray(1, char((set << 1) | (xml ? 1 : 0))) + file;
+}
+
+void marcSeeds() {
+    const QByteArray utf8 = marcRecord(
+        {MarcField::control("001", "ocm1"),
+         MarcField::control("008", "740101s1974    ru            000 0 rus d"),
+         MarcField::data("020", {{'a', "9785170902611"}}),
+         MarcField::data("100", {{'a', "Толстой, Лев"}}),
+         MarcField::data("245", {{'a', "Война и мир"}, {'b', "роман"}}),
+         MarcField::data("260", {{'b', "Наука"}, {'c', "[c1974]"}}),
+         MarcField::data("300", {{'a', "xii, 320 p."}}), MarcField::data("700", {{'a', "Первый"}}),
+         MarcField::data("700", {{'a', "Второй"}})});
+    // MARC-8: an acute before its letter, and Cyrillic through its escape.
+    const QByteArray marc8 =
+        marcRecord({MarcField::data("100", {{'a', "Caf\xE2"
+                                                  "e"}}),
+                    MarcField::data("245", {{'a', "\x1B(N\xF7\xCF\xCA\xCE\xC1\x1B(B and peace"}})},
+                   ' ');
+    const QByteArray cp1251 = marcRecord(
+        {unimarcGeneral("89"),
+         MarcField::data("200", {{'a', "\xC2\xEE\xE9\xED\xE0"}, {'e', "\xF0\xEE\xEC\xE0\xED"}}),
+         MarcField::data("210", {{'c', "\xCD\xE0\xF3\xEA\xE0"}, {'d', "1974"}}),
+         MarcField::data("700", {{'a', "\xD2\xEE\xEB\xF1\xF2\xEE\xE9"}})},
+        ' ');
+    const QByteArray rusmarc =
+        marcRecord({unimarcGeneral("50"), MarcField::data("200", {{'a', "Анна Каренина"}}),
+                    MarcField::data("215", {{'a', "864 с."}})},
+                   ' ');
+    put("marc", "seed-marc21-utf8", marcInput(false, 0, utf8 + utf8));
+    put("marc", "seed-marc21-marc8", marcInput(false, 0, marc8));
+    put("marc", "seed-unimarc-cp1251", marcInput(false, 0, cp1251 + "\r\n" + rusmarc));
+    const QStringList sets = MarcFile::characterSets();
+    for (int s = 0; s < sets.size(); ++s)
+        put("marc", "seed-chosen-" + sets[s], marcInput(false, s + 1, cp1251 + marc8));
+    const QByteArray collection =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n"
+        "<record><leader>00000nam a2200000   4500</leader>"
+        "<controlfield tag=\"001\">x1</controlfield>"
+        "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Война</subfield>"
+        "<subfield code=\"b\">и мир</subfield></datafield>"
+        "<datafield tag=\"700\" ind1=\" \" ind2=\" \"><subfield code=\"a\">A</subfield>"
+        "</datafield></record>\n"
+        "<record><leader>00000nam a2200000   4500</leader>"
+        "<datafield tag=\"200\" ind1=\" \" ind2=\" \"><subfield code=\"a\">T</subfield>"
+        "</datafield></record>\n</collection>\n";
+    put("marc", "seed-marcxml-collection", marcInput(true, 0, collection));
+    put("marc", "seed-marcxml-record",
+        marcInput(true, 0,
+                  "<?xml version=\"1.0\" encoding=\"windows-1251\"?><record>"
+                  "<leader>00000nam  2200000   4500</leader><datafield tag=\"245\" ind1=\"0\" "
+                  "ind2=\"0\"><subfield code=\"a\">\xCA\xED\xE8\xE3\xE0</subfield>"
+                  "</datafield></record>"));
+    put("marc", "seed-not-marc", marcInput(false, 0, "plain text, not a record\n"));
+    // A leader giving 8-byte indicators and subfield codes: YAZ reads past the
+    // record when shown whole unchecked.
+    QByteArray wideCodes = cp1251;
+    wideCodes.replace(10, 2, "88");
+    put("marc", "fault-leader-code-lengths", marcInput(false, 3, wideCodes));
+    // MARC-8 combining marks ending subfields and one as a subfield's code:
+    // YAZ's MARC-8 reader takes the code for the start of a longer
+    // character, steps over the field's end and reads past the record.
+    put("marc", "fault-marc8-trailing-marks",
+        marcInput(false, 0,
+                  marcRecord({MarcField::data("245", {{'a', "Title\xE2"}, {'b', "x\xEB\xF2"}}),
+                              MarcField::data("700", {{'a', "A"}, {'\xF1', "\xEE\xE9"}})},
+                             ' ')));
+    // An escape with no set after it at a subfield's end: YAZ's MARC-8
+    // decoder reads past the text and counts the bytes left below zero.
+    put("marc", "fault-marc8-cut-escape",
+        marcInput(false, 1,
+                  marcRecord({MarcField::data("245", {{'a', "\xF0\xEE\x1B\xE0\xED"}})}, ' ')));
+}
+
+void cataloguesSeeds() {
+    const QString file = work.filePath("catalogues.conf");
+    CatalogueServers::save(file, {{"Локальный", "localhost:2100/Default", "MARC21", ""},
+                                  {"РГБ", "http://localhost:8080/sru", "RUSMARC", "cp1251"},
+                                  {"U", "z.example:210/db", "UNIMARC", "utf-8"}});
+    put("catalogues_conf", "seed-three", readAll(file));
+    put("catalogues_conf", "seed-lf-and-comments",
+        "# comment\n\nA\tb:1/c\tMARC21\tmarc-8\n  \t\nB\thttp://x\tUNIMARC\t");
+    put("catalogues_conf", "seed-bad-format", "A\tb:1/c\tMARC\t\r\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -267,5 +360,7 @@ int main(int argc, char** argv) {
     layoutSeeds();
     snapshotSeeds();
     statementSeeds();
+    marcSeeds();
+    cataloguesSeeds();
     return 0;
 }

@@ -75,10 +75,46 @@ QString composed(QString text) {
     return text;
 }
 
+// Bytes in the converter's character set as text. A byte that is no
+// character there, or a mark with no letter after it, is left out and the
+// rest kept (YAZ's own conversion drops the whole text then). YAZ's MARC-8
+// decoder reads a few bytes past a character cut at the end and then counts
+// the bytes left below zero: it is given the bytes with NULs after them, and
+// what is left is counted here from the end.
+QString convert(yaz_iconv_t cd, const char* at, qsizetype size) {
+    const QByteArray padded = QByteArray(at, size) + QByteArray(16, '\0');
+    const char* end = padded.constData() + size;
+    yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh start
+    QByteArray text;
+    char buffer[1024];
+    char* in = const_cast<char*>(padded.constData());
+    for (;;) {
+        size_t left = in < end ? size_t(end - in) : 0;
+        char* out = buffer;
+        size_t room = sizeof buffer;
+        const bool flushing = left == 0;
+        const size_t done = flushing ? yaz_iconv(cd, nullptr, nullptr, &out, &room)
+                                     : yaz_iconv(cd, &in, &left, &out, &room);
+        text.append(buffer, out - buffer);
+        const bool full = done == size_t(-1) && yaz_iconv_error(cd) == YAZ_ICONV_E2BIG;
+        if (flushing && !full)
+            break;
+        if (done == size_t(-1) && !full && in < end)
+            ++in; // a byte that is no character: left out
+    }
+    return QString::fromUtf8(text);
+}
+
 // The file's records gathered into the table: columns numbered as they first
 // occur, put in tag order at the end.
 class Collector {
 public:
+    // The converter of the next records' texts from their character set;
+    // none for UTF-8. YAZ is given none: with MARC-8 it reads a subfield
+    // code that is a combining mark as the start of a longer character,
+    // steps over the field's end and reads past the record.
+    void setConverter(yaz_iconv_t cd) { m_cd = cd; }
+
     // One record as YAZ's line format writes it, with 0x1F before each
     // subfield code and 0x1E after each field: "001 x\x1E245 10\x1Fa T\x1E".
     void addLines(const char* text, qsizetype size) {
@@ -138,7 +174,7 @@ private:
         const char* tag = at;
         const char* mark = static_cast<const char*>(memchr(at, SubfieldMark, size_t(stop - at)));
         if (!mark) { // a control field: "001 value"
-            record.emplace_back(column(tag, 0), composed(QString::fromUtf8(at + 4, stop - at - 4)));
+            record.emplace_back(column(tag, 0), text(at + 4, stop - at - 4));
             return;
         }
         while (mark && mark + 1 < stop) {
@@ -146,12 +182,16 @@ private:
                 static_cast<const char*>(memchr(mark + 1, SubfieldMark, size_t(stop - mark - 1)));
             const char* valueEnd = next ? next : stop;
             const char* value = std::min(mark + 3, valueEnd); // after the code and its blank
-            record.emplace_back(column(tag, mark[1]),
-                                composed(QString::fromUtf8(value, valueEnd - value)));
+            record.emplace_back(column(tag, mark[1]), text(value, valueEnd - value));
             mark = next;
         }
     }
 
+    QString text(const char* at, qsizetype size) {
+        return composed(m_cd ? convert(m_cd, at, size) : QString::fromUtf8(at, size));
+    }
+
+    yaz_iconv_t m_cd = nullptr;
     QHash<QByteArray, int> m_columns;
     std::vector<QString> m_names;
     std::vector<std::vector<std::pair<int, QString>>> m_records;
@@ -161,6 +201,7 @@ class MarcReader {
 public:
     explicit MarcReader(const QString& file) : m_file(file), m_marc(yaz_marc_create()) {
         m_lines = wrbuf_alloc();
+        yaz_marc_iconv(m_marc, nullptr); // the collector converts the texts
         yaz_marc_subfield_str(m_marc, "\x1F");
         yaz_marc_endline_str(m_marc, "\x1E");
     }
@@ -171,17 +212,18 @@ public:
     MarcFile::Records readIso2709(const QByteArray& data, const QString& characterSet);
     MarcFile::Records readXml(const QByteArray& data, const QString& characterSet);
 
-private:
     struct Raw {
         const char* at;
         int length;
         QByteArray tags; // three bytes per field
         QByteArray unimarcSets;
     };
+    Raw check(const char* at, qsizetype left, int record) const;
+
+private:
     [[noreturn]] void damaged(int record, const QString& what) const {
         throwDamaged(m_file, QString("запись %1: %2").arg(record).arg(what));
     }
-    Raw check(const char* at, qsizetype left, int record) const;
     QString declaredSet(const Raw& raw) const;
     void collectCurrent(int record, Collector& collector);
 
@@ -300,10 +342,10 @@ MarcFile::Records MarcReader::readIso2709(const QByteArray& data, const QString&
             out.used = set;
         // UTF-8 records need no conversion.
         if (set == "utf-8") {
-            yaz_marc_iconv(m_marc, nullptr);
+            collector.setConverter(nullptr);
         } else {
             m_converter.set(set);
-            yaz_marc_iconv(m_marc, m_converter.cd);
+            collector.setConverter(m_converter.cd);
         }
         yaz_marc_reset(m_marc);
         if (yaz_marc_read_iso2709(m_marc, raw.at, raw.length) <= 0)
@@ -352,7 +394,7 @@ MarcFile::Records MarcReader::readXml(const QByteArray& data, const QString& cha
         throwDamaged(m_file, "файл не в формате MARCXML");
     }
     Collector collector;
-    yaz_marc_iconv(m_marc, nullptr); // libxml2 gave the texts in UTF-8
+    // libxml2 gave the texts in UTF-8.
     for (size_t i = 0; i < records.size(); ++i) {
         const int record = int(i) + 1;
         yaz_marc_reset(m_marc);
@@ -412,13 +454,23 @@ QString lines(const QByteArray& data, const QString& characterSet) {
         if (root && isRecordElement(root))
             read = yaz_marc_read_xml(marc, root);
     } else {
-        converter.set(characterSet.isEmpty() ? QString("utf-8") : characterSet);
-        yaz_marc_iconv(marc, converter.cd);
-        read = yaz_marc_read_iso2709(marc, data.constData(), int(data.size())) > 0 ? 0 : -1;
+        // YAZ reads past the end of a record whose directory lies: the
+        // record is checked as the reader checks it first.
+        int length = 0;
+        try {
+            length = MarcReader(QString()).check(data.constData(), data.size(), 1).length;
+        } catch (const DatabaseError&) {
+            return {};
+        }
+        if (!characterSet.isEmpty() && characterSet != "utf-8")
+            converter.set(characterSet);
+        yaz_marc_iconv(marc, nullptr); // converted whole below, as the reader does
+        read = yaz_marc_read_iso2709(marc, data.constData(), length) > 0 ? 0 : -1;
     }
     if (read != 0 || yaz_marc_write_line(marc, text) != 0)
         return {};
-    return QString::fromUtf8(wrbuf_buf(text), int(wrbuf_len(text)));
+    return converter.cd ? convert(converter.cd, wrbuf_buf(text), qsizetype(wrbuf_len(text)))
+                        : QString::fromUtf8(wrbuf_buf(text), int(wrbuf_len(text)));
 }
 
 Records readData(const QByteArray& data, const QString& source, const QString& characterSet) {

@@ -283,6 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return record;
                    },
                    "запись 1: поле 245 выходит за пределы записи"},
+        DamageCase{"LeaderGivesWideCodes", "a.mrc",
+                   [] {
+                       QByteArray second = oneBook("Second");
+                       second.replace(10, 2, "88");
+                       return oneBook("First") + second;
+                   },
+                   "запись 2: маркер записи повреждён"},
         DamageCase{"NotMarcAtAll", "a.mrc", [] { return QByteArray("Hello, this is a letter.\n"); },
                    "файл не в формате MARC"},
         DamageCase{"XmlThatIsNoMarc", "a.xml",
@@ -293,6 +300,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamageCase>& tested) {
         return std::string(tested.param.name);
     });
+
+// A record shown whole (a server's answer) is checked as the reader checks
+// it: YAZ reads past a record whose leader or directory lies.
+TEST(MarcFileLines, ADamagedRecordShowsNothing) {
+    QByteArray wideCodes = oneBook("First");
+    wideCodes.replace(10, 2, "88");
+    QByteArray outside = oneBook("First");
+    outside.replace(24 + 3, 4, "0900");
+    for (const QByteArray& damaged : {wideCodes, outside, oneBook("First").left(30)})
+        EXPECT_EQ(MarcFile::lines(damaged, ""), "") << damaged.toStdString();
+    EXPECT_TRUE(MarcFile::lines(oneBook("First"), "").contains("First"));
+}
+
+// MARC-8 marks that end a subfield or stand as its code keep every field
+// to its own bytes (YAZ's own MARC-8 reading stepped over the field's end).
+TEST(MarcFileLines, Marc8MarksAtTheEndOfSubfieldsStayInTheirFields) {
+    const QByteArray record =
+        marcRecord({MarcField::data("245", {{'a', "Title\xE2"}, {'b', "x"}}),
+                    MarcField::data("700", {{'a', "A"}, {'\xF1', "\xEE\xE9"}}),
+                    MarcField::data("710", {{'a', "Next"}})},
+                   ' ');
+    const MarcFile::Records read = MarcFile::readData(record, "server", "");
+    ASSERT_EQ(read.rows.size(), 1u);
+    const QStringList& row = read.rows[0];
+    EXPECT_EQ(row[read.columns.indexOf("245a")].toStdString(), "Title");
+    EXPECT_EQ(row[read.columns.indexOf("245b")], "x");
+    EXPECT_EQ(row[read.columns.indexOf("700a")], "A");
+    EXPECT_EQ(row[read.columns.indexOf("710a")], "Next");
+    EXPECT_TRUE(MarcFile::lines(record, "marc-8").contains("Next"));
+}
 
 TEST(MarcFileKind, TextFileWithoutSuffixIsNoMarcFile) {
     QTemporaryDir dir;
