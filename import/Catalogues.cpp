@@ -175,12 +175,24 @@ void Catalogues::ServerListSelect() {
         s.characterSet.isEmpty() ? 0 : ServerCharset->findText(s.characterSet));
 }
 
-void Catalogues::AddServerClick() {
-    const CatalogueServer server = typedServer();
+// Whether the typed server can be stored, saying why not: a name that begins
+// with "#" would be read back from the file as a comment and lost.
+bool Catalogues::storable(const CatalogueServer& server) const {
     if (server.name.isEmpty() || server.address.isEmpty()) {
         dialogs().message("Укажите название и адрес сервера");
-        return;
+        return false;
     }
+    if (server.name.startsWith('#')) {
+        dialogs().message("Название сервера не может начинаться с «#»");
+        return false;
+    }
+    return true;
+}
+
+void Catalogues::AddServerClick() {
+    const CatalogueServer server = typedServer();
+    if (!storable(server))
+        return;
     m_servers.push_back(server);
     saveServers();
     ServerList->selectRow(int(m_servers.size()) - 1);
@@ -189,7 +201,7 @@ void Catalogues::AddServerClick() {
 void Catalogues::ChangeServerClick() {
     const int row = ServerList->currentRow();
     const CatalogueServer server = typedServer();
-    if (row < 0 || row >= m_servers.size() || server.name.isEmpty() || server.address.isEmpty())
+    if (row < 0 || row >= m_servers.size() || !storable(server))
         return;
     m_servers[row] = server;
     saveServers();

@@ -72,6 +72,7 @@ private:
     void showServers();
     void saveServers();
     CatalogueServer typedServer() const;
+    bool storable(const CatalogueServer& server) const;
     bool offerBookInCatalogue(const QString& isbn);
     void showServerState(int server);
     void showFound();

@@ -84,6 +84,28 @@ TEST_F(CataloguesWindowTest, ServerListIsEditedInTheWindowAndStoredWhole) {
     EXPECT_EQ(window->ServerList->rowCount(), 1);
 }
 
+TEST_F(CataloguesWindowTest, AServerTheFileCouldNotReadBackIsRefused) {
+    useServers({{"Первый", "one.example:210/db", "MARC21", ""}});
+    const QString file = CatalogueServers::fileIn(library.folder());
+    window->ServerList->selectRow(0);
+    for (const auto& [name, address] : {std::pair<QString, QString>{"#Второй", "two:210/db"},
+                                        {"Второй", ""},
+                                        {" \t ", "two:210/db"}}) {
+        window->ServerName->setText(name);
+        window->ServerAddress->setText(address);
+        window->AddServer->click();
+        window->ChangeServer->click();
+    }
+    EXPECT_EQ(
+        script->messages,
+        QStringList({"Название сервера не может начинаться с «#»",
+                     "Название сервера не может начинаться с «#»",
+                     "Укажите название и адрес сервера", "Укажите название и адрес сервера",
+                     "Укажите название и адрес сервера", "Укажите название и адрес сервера"}));
+    EXPECT_EQ(CatalogueServers::load(file),
+              QList<CatalogueServer>({{"Первый", "one.example:210/db", "MARC21", ""}}));
+}
+
 TEST(CatalogueServersFile, DamagedLineIsAnErrorNamingTheLine) {
     TestLibrary library;
     const QString file = CatalogueServers::fileIn(library.folder());
